@@ -14,11 +14,16 @@ std::string InstanceLock::LockPath(std::string_view window_class) {
     for (char& c : name) {
         if (c == '/') c = '_';
     }
+    auto folder_of = [](const char* value) {
+        std::string f = value;
+        while (f.size() > 1 && f.back() == '/') f.pop_back();
+        return f;
+    };
     if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime) {
-        return std::string(runtime) + "/" + name + ".lock";
+        return folder_of(runtime) + "/" + name + ".lock";
     }
     const char* tmp = std::getenv("TMPDIR");
-    std::string folder = (tmp && *tmp) ? tmp : "/tmp";
+    std::string folder = (tmp && *tmp) ? folder_of(tmp) : "/tmp";
     return folder + "/" + name + "-" + std::to_string(::getuid()) + ".lock";
 }
 
