@@ -10,8 +10,8 @@
 // uses it while the application is in the background.
 //
 // In full screen (display.h) the program may take the menu bar off the
-// window (DetachMenu) and bring it back while the pointer is at the top of
-// the monitor (the kPointerMove event says when it is).
+// window (AttachMenu(false)) and bring it back while the pointer is at the
+// top of the monitor (the kPointerMove event says when it is).
 #pragma once
 
 #include <string>

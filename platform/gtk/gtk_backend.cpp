@@ -204,7 +204,7 @@ bool Backend::Create(const WindowSpec& spec) {
     gtk_widget_set_can_focus(area_, TRUE);
     gtk_widget_add_events(area_, GDK_POINTER_MOTION_MASK | GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK |
                                      GDK_SCROLL_MASK | GDK_SMOOTH_SCROLL_MASK | GDK_LEAVE_NOTIFY_MASK |
-                                     GDK_ENTER_NOTIFY_MASK);
+                                     GDK_ENTER_NOTIFY_MASK | GDK_STRUCTURE_MASK);
     gtk_box_pack_end(GTK_BOX(box_), area_, TRUE, TRUE, 0);
 
     im_ = gtk_im_multicontext_new();

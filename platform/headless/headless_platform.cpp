@@ -50,6 +50,7 @@ class HeadlessPlatform::WindowImpl : public Window {
 public:
     explicit WindowImpl(HeadlessPlatform& p) : p_(p), presenter_(p) {}
     bool Create(const WindowSpec& spec) override {
+        if (!p_.window_open_) p_.image_ = RecordingPresenter(spec.width, spec.height);
         p_.window_open_ = true;
         p_.title_ = spec.title;
         p_.events_.Push(Event::Paint({0, 0, spec.width, spec.height}));
@@ -398,6 +399,7 @@ int HeadlessPlatform::RunDialogModal(const DialogTemplate& spec, DialogControlle
             d.End(-1);
         }
     }
+    input_.ClearAll();
     if (d.error_) std::rethrow_exception(d.error_);
     return d.result_;
 }
