@@ -30,6 +30,7 @@ struct LocalDateTime {
     uint16_t milliseconds = 0;
     friend bool operator==(const LocalDateTime&, const LocalDateTime&) = default;
 };
+static_assert(sizeof(LocalDateTime) == 16, "eight 16-bit fields, in the order saves keep them");
 
 class Clock {
 public:

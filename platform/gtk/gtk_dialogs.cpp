@@ -243,13 +243,12 @@ private:
 
 DialogWindow* Of(gpointer d) { return static_cast<DialogWindow*>(d); }
 
-void Clicked(GtkButton* b, gpointer d) { Of(d)->Command(Of(d)->IdOf(GTK_WIDGET(b))); }
-
-void Toggled(GtkToggleButton* b, gpointer d) {
+// Push buttons, check boxes and radio buttons: every click by the user is a
+// command, also on a radio button that was already checked. Setting a
+// check from the program clicks too; those are not passed on.
+void Clicked(GtkButton* b, gpointer d) {
     DialogWindow* dlg = Of(d);
     if (dlg->quiet()) return;
-    // A radio button that goes off is not a click.
-    if (GTK_IS_RADIO_BUTTON(b) && !gtk_toggle_button_get_active(b)) return;
     dlg->Command(dlg->IdOf(GTK_WIDGET(b)));
 }
 
@@ -414,12 +413,12 @@ void DialogWindow::AddControl(const ControlSpec& spec, GtkWidget* fixed, double 
                 leaders_.push_back(leader);
             }
             c.main = gtk_radio_button_new_with_mnemonic_from_widget(GTK_RADIO_BUTTON(leader), Mnemonic(spec.text).c_str());
-            g_signal_connect(c.main, "toggled", G_CALLBACK(Toggled), this);
+            g_signal_connect(c.main, "clicked", G_CALLBACK(Clicked), this);
             break;
         }
         case ControlKind::kCheckBox:
             c.main = gtk_check_button_new_with_mnemonic(Mnemonic(spec.text).c_str());
-            g_signal_connect(c.main, "toggled", G_CALLBACK(Toggled), this);
+            g_signal_connect(c.main, "clicked", G_CALLBACK(Clicked), this);
             break;
         case ControlKind::kTrackbar: {
             GtkAdjustment* adj = gtk_adjustment_new(0, 0, 100, 1, 1, 0);

@@ -24,7 +24,9 @@
 
 #include <cstdint>
 #include <deque>
+#include <exception>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>

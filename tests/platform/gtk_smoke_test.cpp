@@ -194,6 +194,72 @@ TEST_F(GtkSmoke, ADialogIsFilledInAndAnswered) {
     EXPECT_EQ(controller.text, u"abcdefgh");  // the limit holds
 }
 
+TEST_F(GtkSmoke, DialogControlsHoldTheirStateAndTrackbarsMoveByKey) {
+    enum { kA = 10, kB, kCheck, kSlider, kCombo, kList, kPicture, kLabel, kGone };
+    struct Controller : DialogController {
+        std::vector<std::string> log;
+        void OnInit(Dialog& d) override {
+            auto check = [&](bool ok, const char* what) {
+                if (!ok) log.push_back(std::string("wrong: ") + what);
+            };
+            check(!d.IsChecked(kA) && !d.IsChecked(kB), "a group starts with nothing checked");
+            d.SetChecked(kB, true);
+            check(d.IsChecked(kB) && !d.IsChecked(kA), "checking B");
+            d.SetChecked(kB, false);
+            check(!d.IsChecked(kA) && !d.IsChecked(kB), "unchecking B");
+            d.SetChecked(kCheck, true);
+            check(d.IsChecked(kCheck), "check box");
+            d.SetTrackRange(kSlider, 0, 255);
+            d.SetTrackPage(kSlider, 16);
+            d.SetTrackPosition(kSlider, 100);
+            check(d.TrackPosition(kSlider) == 100, "trackbar position");
+            for (const char16_t* face : {u"IPAGothic", u"IPAMincho", u"Sans"}) d.AddItem(kCombo, face);
+            check(d.SelectByPrefix(kCombo, u"ipam") == 1 && d.Selection(kCombo) == 1, "combo prefix");
+            check(d.AddItem(kList, u"b") == 0 && d.AddItem(kList, u"A") == 0 && d.AddItem(kList, u"c") == 2,
+                  "sorted list");
+            d.Select(kList, 1);
+            check(d.Selection(kList) == 1 && d.ItemText(kList, 1) == u"b", "list selection");
+            d.SetText(kLabel, U("変更しました"));
+            check(d.GetText(kLabel) == U("変更しました"), "label");
+            d.Remove(kGone);
+            check(!d.Exists(kGone), "removed");
+            d.Enable(1, false);
+            check(!d.IsEnabled(1), "greyed");
+            SIZE s = d.ControlSize(kPicture);
+            check(s.cx > 0 && s.cy > 0, "picture size");
+            d.SetPicture(kPicture, Image24{2, 2, std::vector<uint8_t>(12, 0x80)});
+            d.SetTitle(u"Smoke controls");
+            d.Focus(kSlider);
+        }
+        void OnCommand(Dialog& d, int id) override {
+            log.push_back("command " + std::to_string(id));
+            if (id == 2) d.End(2);
+        }
+        void OnSelectionChanged(Dialog&, int id) override { log.push_back("selection " + std::to_string(id)); }
+        void OnTrackbar(Dialog&, int, TrackMove move, int position) override {
+            log.push_back("track " + std::to_string(static_cast<int>(move)) + " " + std::to_string(position));
+        }
+    } controller;
+    DialogTemplate t{u"Untitled", 200, 120, {}};
+    t.Add(ControlKind::kGroupBox, -1, u"Group", 5, 5, 90, 40)
+        .Add(ControlKind::kRadio, kA, u"A", 10, 15, 30, 10)
+        .Add(ControlKind::kRadio, kB, u"B", 50, 15, 30, 10)
+        .Add(ControlKind::kCheckBox, kCheck, u"Check", 10, 30, 80, 10)
+        .Add(ControlKind::kTrackbar, kSlider, u"", 100, 5, 20, 80, kVertical)
+        .Add(ControlKind::kComboBox, kCombo, u"", 125, 5, 70, 60)
+        .Add(ControlKind::kListBox, kList, u"", 125, 25, 70, 50, kSorted | kFixedPitch)
+        .Add(ControlKind::kPicture, kPicture, u"", 5, 50, 40, 30)
+        .Add(ControlKind::kStatic, kLabel, u"", 50, 50, 45, 8)
+        .Add(ControlKind::kButton, kGone, u"Gone", 5, 100, 40, 14)
+        .Add(ControlKind::kDefaultButton, 1, u"OK", 90, 100, 50, 14)
+        .Add(ControlKind::kButton, 2, u"Cancel", 145, 100, 50, 14);
+    Helper user("timeout 10 xdotool search --sync --onlyvisible --name '^Smoke controls$' windowfocus --sync "
+                "sleep 0.3 key End sleep 0.1 key Page_Up sleep 0.1 key Escape");
+    EXPECT_EQ(platform_->dialogs().RunDialog(Owner::kMainWindow, t, controller), 2);
+    EXPECT_EQ(user.Wait(), 0);
+    EXPECT_EQ(controller.log, (std::vector<std::string>{"track 6 255", "track 2 239", "command 2"}));
+}
+
 TEST_F(GtkSmoke, MonitorsAndAudioOutput) {
     std::vector<Monitor> monitors = platform_->display().Monitors();
     ASSERT_FALSE(monitors.empty());
