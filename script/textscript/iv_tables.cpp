@@ -125,7 +125,7 @@ ScriptStateNode* ScriptStateGroup::EvalJudgeTable(int n) {
     // No block holds: jump entry n (negative n counts from the end); a number
     // without an entry names no label.
     const IVJUMPTABLENODE* entry = m_jumpTable.GetAtTyped(n);
-    std::u16string_view name = entry ? std::u16string_view(entry->name) : std::u16string_view();
+    std::u16string_view name = entry ? std::u16string_view(entry->name) : std::u16string_view(u"");
     if (ScriptStateNode* node = FindLabel(name)) return node;
     throw ScriptError2(0, u"ラベルが見つかりません。[%s]", name);
 }

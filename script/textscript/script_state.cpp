@@ -43,7 +43,7 @@ const char16_t* ScriptStateNode::GetArgText(int n) const {
 
 std::u16string_view ScriptStateNode::ArgView(int n) const {
     const char16_t* text = GetArgText(n);
-    return text ? std::u16string_view(text) : std::u16string_view();
+    return std::u16string_view(text ? text : u"");
 }
 
 ScriptStateGroup::~ScriptStateGroup() {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -67,8 +68,9 @@ inline const char* KindName(int kind) {
     return kind >= 0 && kind < static_cast<int>(std::size(kNames)) ? kNames[kind] : "?";
 }
 
-// One node as "KIND<op>[arg,arg] L<line>" with " #<page>" for pages.
-inline std::string Describe(const ScriptStateNode& n) {
+// One node as "KIND<op>[arg,arg] L<line>" with " #<page>" for pages (no
+// line when with_line is false).
+inline std::string Describe(const ScriptStateNode& n, bool with_line = true) {
     std::string s = KindName(n.m_nKind);
     if (n.m_nOperator) s.push_back(static_cast<char>(n.m_nOperator));
     if (n.m_pArgs) {
@@ -79,7 +81,7 @@ inline std::string Describe(const ScriptStateNode& n) {
         }
         s += "]";
     }
-    s += " L" + std::to_string(n.m_nLine);
+    if (with_line) s += " L" + std::to_string(n.m_nLine);
     if (n.m_nPage) s += " #" + std::to_string(n.m_nPage);
     return s;
 }
@@ -88,6 +90,34 @@ inline std::vector<std::string> DescribeAll(const ScriptStateGroup& g) {
     std::vector<std::string> out;
     for (const ScriptStateNode* n = g.GetFirst(); n; n = n->GetNext()) out.push_back(Describe(*n));
     return out;
+}
+
+// A node that records every command it runs in its group's trace, starts
+// pages as the game does (CurrentPage := the page's number) and lets a test
+// hook act before the base handler.
+class RecordingGroup;
+class RecordingNode : public ScriptStateNode {
+public:
+    using ScriptStateNode::ScriptStateNode;
+    ScriptStateNode* Execute() override;
+};
+
+class RecordingGroup : public ScriptStateGroup {
+public:
+    ScriptStateNode* CreateNode() override { return new RecordingNode(m_nLine); }
+    void EndRun() override { ++end_runs; }
+
+    std::vector<std::string> trace;
+    std::function<void(const ScriptStateNode&)> hook;
+    int end_runs = 0;
+};
+
+inline ScriptStateNode* RecordingNode::Execute() {
+    auto* g = static_cast<RecordingGroup*>(GetOwner());
+    g->trace.push_back(Describe(*this, false));
+    if (g->hook) g->hook(*this);
+    if (m_nKind == PAGE) CurrentPage = m_nPage;
+    return ScriptStateNode::Execute();
 }
 
 // Resets the globals the engine shares and captures the debug output.
