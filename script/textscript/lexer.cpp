@@ -37,7 +37,12 @@ void StoreLineRest(ScriptStateGroup& g, std::u16string_view text) {
 void CollectLine(ScriptStateGroup& g, std::string& bytes) {
     bytes.clear();
     int c;
-    while ((c = g.GetChar()) != '\n' && c != 0) bytes.push_back(static_cast<char>(c));
+    for (;;) {
+        g.AppendLineBytes(bytes);
+        c = g.GetChar();
+        if (c == '\n' || c == 0) break;
+        bytes.push_back(static_cast<char>(c));
+    }
     g.UngetChar(c);
 }
 
@@ -46,6 +51,7 @@ void ReadTextRun(ScriptStateGroup& g, TokenValue* value) {
     std::string& bytes = value->bytes;
     bytes.clear();
     for (;;) {
+        g.AppendLineBytes(bytes);
         int c = g.GetChar();
         if (c == 0) {
             g.UngetChar('\n');  // the run is still followed by NL
@@ -128,8 +134,9 @@ int yylex(TokenValue* value, ScriptStateGroup& g) {
                 g.UngetChar(d);
                 bool fits = g.ReadWordToken(g.m_TokenBuffer);
                 if (fits) {
+                    const char16_t initial = ToUpperAscii(g.m_TokenBuffer[0]);
                     for (const CommandKeyword* k = CommandKeywords; k->name; ++k) {
-                        if (EqualsNoCase(k->name, g.m_TokenBuffer)) return k->token;
+                        if (k->name[0] == initial && EqualsNoCase(k->name, g.m_TokenBuffer)) return k->token;
                     }
                 }
                 throw ScriptError2(g.m_nLine, u"コマンド名が違います。");

@@ -45,14 +45,15 @@ private:
     void Expect(int token) {
         if (Next() != token) SyntaxError();
     }
-    // Reads the next token; it must be a WORD; returns its text.
-    std::u16string Word() {
+    // Reads the next token; it must be a WORD. Its text is kept in one of
+    // the parser's argument slots (reused from command to command).
+    const std::u16string& Word(int slot) {
         if (Next() != TOKEN_WORD || value_.too_long) SyntaxError();
-        return std::move(value_.text);
+        return slot_[slot].assign(value_.text);
     }
-    std::u16string Text() {
+    const std::u16string& Text(int slot) {
         if (Next() != TOKEN_TEXT) SyntaxError();
-        return std::move(value_.text);
+        return slot_[slot].assign(value_.text);
     }
 
     // A run of blank lines starting with token t; returns the token after
@@ -76,7 +77,7 @@ private:
 
     // kind w NL
     void OneWord(uint8_t kind) {
-        std::u16string w = Word();
+        const std::u16string& w = Word(0);
         Expect(TOKEN_NL);
         auto node = Make(kind);
         Arg(*node, w);
@@ -89,7 +90,7 @@ private:
     }
     // kind t NL
     void OneText(uint8_t kind) {
-        std::u16string t = Text();
+        const std::u16string& t = Text(0);
         Expect(TOKEN_NL);
         auto node = Make(kind);
         Arg(*node, t);
@@ -103,7 +104,7 @@ private:
             return;
         }
         if (t != TOKEN_WORD || value_.too_long) SyntaxError();
-        std::u16string w = std::move(value_.text);
+        const std::u16string& w = slot_[0].assign(value_.text);
         Expect(TOKEN_NL);
         auto node = Make(kind);
         Arg(*node, w);
@@ -111,7 +112,7 @@ private:
     }
     // RST c / RSX c: the variable initial must be one character.
     void Initial(uint8_t kind) {
-        std::u16string w = Word();
+        const std::u16string& w = Word(0);
         Expect(TOKEN_NL);
         auto node = Make(kind);
         Arg(*node, w);
@@ -120,7 +121,7 @@ private:
     }
     // kind v NL, declaring v
     void Variable(uint8_t kind) {
-        std::u16string v = Word();
+        const std::u16string& v = Word(0);
         Expect(TOKEN_NL);
         auto node = Make(kind);
         Arg(*node, v);
@@ -131,7 +132,7 @@ private:
     void Command(int t) {
         switch (t) {
         case TOKEN_TEXT: {
-            std::u16string text = std::move(value_.text);
+            const std::u16string& text = slot_[0].assign(value_.text);
             Expect(TOKEN_NL);
             auto node = Make(MESSAGE);
             Arg(*node, text);
@@ -139,8 +140,8 @@ private:
             return;
         }
         case TOKEN_SEL: {
-            std::u16string w = Word();
-            std::u16string text = Text();
+            const std::u16string& w = Word(0);
+            const std::u16string& text = Text(1);
             Expect(TOKEN_NL);
             auto node = Make(SEL);
             Arg(*node, w);
@@ -151,7 +152,7 @@ private:
         case TOKEN_RMS: return OneText(RMS);
         case TOKEN_CLM: return OneText(CLM);
         case TOKEN_GRP: {
-            std::u16string w1 = Word();
+            const std::u16string& w1 = Word(0);
             int n = Next();
             auto node = std::unique_ptr<ScriptStateNode>();
             if (n == TOKEN_NL) {
@@ -159,7 +160,7 @@ private:
                 Arg(*node, w1);
             } else {
                 if (n != TOKEN_WORD || value_.too_long) SyntaxError();
-                std::u16string w2 = std::move(value_.text);
+                const std::u16string& w2 = slot_[1].assign(value_.text);
                 Expect(TOKEN_NL);
                 node = Make(GRP);
                 Arg(*node, w1);
@@ -184,11 +185,11 @@ private:
         case TOKEN_JMP: return OneWord(JMP);
         case TOKEN_RJP: return OneWord(RJP);
         case TOKEN_PJP: {
-            std::u16string a = Word();
+            const std::u16string& a = Word(0);
             int op = Next();
             if (op != '=' && op != '<' && op != '>') SyntaxError();
-            std::u16string b = Word();
-            std::u16string w = Word();
+            const std::u16string& b = Word(1);
+            const std::u16string& w = Word(2);
             Expect(TOKEN_NL);
             auto node = Make(PJP);
             node->m_nOperator = static_cast<uint8_t>(op);
@@ -201,10 +202,10 @@ private:
             return;
         }
         case TOKEN_PST: {
-            std::u16string v = Word();
+            const std::u16string& v = Word(0);
             int op = Next();
             if (op != '=' && op != '+' && op != '-') SyntaxError();
-            std::u16string n = Word();
+            const std::u16string& n = Word(1);
             Expect(TOKEN_NL);
             auto node = Make(PST);
             node->m_nOperator = static_cast<uint8_t>(op);
@@ -235,6 +236,7 @@ private:
 
     ScriptStateGroup& g_;
     TokenValue value_;
+    std::u16string slot_[3];
 };
 
 }  // namespace

@@ -47,11 +47,9 @@ void ScriptStateGroup::StartReading(const uint8_t* text, size_t length) {
     m_nLine = 1;
 }
 
-void ScriptStateGroup::UngetChar(int c) {
+void ScriptStateGroup::PushBackOverflow() {
+    // The lexer and the loader never push back more than two bytes.
     NESU_ASSERT(m_nPushBack < 2);
-    if (m_nPushBack >= 2) return;
-    m_abPushBack[m_nPushBack++] = static_cast<uint8_t>(c);
-    if (c == '\n') --m_nLine;
 }
 
 void ScriptStateGroup::SkipBlanks() {

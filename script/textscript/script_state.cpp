@@ -8,7 +8,10 @@
 
 namespace nesu::TextScript {
 
-ScriptStateNode::~ScriptStateNode() { FreeArgs(); }
+ScriptStateNode::~ScriptStateNode() {
+    if (m_nKind == LAB && GetOwner()) GetOwner()->ForgetLabels();
+    FreeArgs();
+}
 
 void ScriptStateNode::AddArg(ExprNode* value) {
     auto* item = new ArgItem;
@@ -78,14 +81,42 @@ int ScriptStateGroup::Compile(const uint8_t* text, size_t length, std::u16string
     return 0;
 }
 
-ScriptStateNode* ScriptStateGroup::FindLabel(std::u16string_view name) {
+void ScriptStateGroup::IndexLabels() {
+    m_labelIndex.clear();
+    std::u16string key;
     for (ScriptStateNode* n = GetFirst(); n; n = n->GetNext()) {
-        if (n->m_nKind != LAB || !EqualsNoCase(n->ArgView(0), name)) continue;
-        ScriptStateNode* before = n->GetPrev();
-        if (before && before->m_nKind == PAGE) return before;
-        throw ScriptError2(n->m_nLine, u"ラベルの直前にページ区切りがありません");
+        if (n->m_nKind != LAB) continue;
+        key.assign(n->ArgView(0));
+        ToUpperAsciiInPlace(key);
+        m_labelIndex.emplace(key, n);  // the first of a name stays
+    }
+    m_nIndexedCount = count;
+    m_pIndexedFirst = first;
+    m_pIndexedLast = last;
+}
+
+ScriptStateNode* ScriptStateGroup::FindLabelNode(std::u16string_view name) {
+    if (m_nIndexedCount != count || m_pIndexedFirst != first || m_pIndexedLast != last) IndexLabels();
+    std::u16string key(name);
+    ToUpperAsciiInPlace(key);
+    auto it = m_labelIndex.find(key);
+    if (it != m_labelIndex.end()) {
+        ScriptStateNode* n = it->second;
+        if (n->GetOwner() == this && n->m_nKind == LAB && EqualsNoCase(n->ArgView(0), name)) return n;
+    }
+    // Not indexed (or the node changed): the walk decides.
+    for (ScriptStateNode* n = GetFirst(); n; n = n->GetNext()) {
+        if (n->m_nKind == LAB && EqualsNoCase(n->ArgView(0), name)) return n;
     }
     return nullptr;
+}
+
+ScriptStateNode* ScriptStateGroup::FindLabel(std::u16string_view name) {
+    ScriptStateNode* n = FindLabelNode(name);
+    if (!n) return nullptr;
+    ScriptStateNode* before = n->GetPrev();
+    if (before && before->m_nKind == PAGE) return before;
+    throw ScriptError2(n->m_nLine, u"ラベルの直前にページ区切りがありません");
 }
 
 }  // namespace nesu::TextScript

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "lib/list.h"
 #include "lib/util.h"
@@ -93,8 +94,11 @@ public:
     void LoadIVTables(const uint8_t* text, size_t length, std::u16string_view fileName);
     // The PAGE node in front of the first LAB node of that name (ignoring
     // case), or null; throws ScriptError2 when the label has no PAGE node
-    // right before it.
+    // right before it. An index of the labels, made at the first search and
+    // made again when the list has changed, spares the walk of the list.
     ScriptStateNode* FindLabel(std::u16string_view name);
+    // Drops the label index (a LAB node is going away).
+    void ForgetLabels() { m_nIndexedCount = -1; }
     // Where IVG n continues; throws ScriptError2 (line 0) for a missing label.
     ScriptStateNode* EvalJudgeTable(int n);
 
@@ -118,7 +122,21 @@ public:
         if (c == '\n') ++m_nLine;
         return c;
     }
-    void UngetChar(int c);
+    void UngetChar(int c) {
+        if (m_nPushBack >= 2) return PushBackOverflow();
+        m_abPushBack[m_nPushBack++] = static_cast<uint8_t>(c);
+        if (c == '\n') --m_nLine;
+    }
+    // Appends to out the bytes of the text up to the next CR, LF or 0 byte
+    // (or the end), reading them straight from the text; nothing while bytes
+    // are pushed back.
+    void AppendLineBytes(std::string& out) {
+        if (m_nPushBack > 0) return;
+        const uint8_t* p = m_pReadPos;
+        while (p < m_pTextEnd && *p != '\n' && *p != '\r' && *p != 0) ++p;
+        out.append(reinterpret_cast<const char*>(m_pReadPos), static_cast<size_t>(p - m_pReadPos));
+        m_pReadPos = p;
+    }
     void SkipBlanks();
     void SkipBlanksAndNewlines();
     void SkipLine();
@@ -154,6 +172,17 @@ public:
     int (*m_pRandom)() = &LockedRand;
 
 private:
+    ScriptStateNode* FindLabelNode(std::u16string_view name);
+    void IndexLabels();
+
+    // First LAB node of each upper-cased name, valid while the list still
+    // has the count, first and last node it had when it was made.
+    std::unordered_map<std::u16string, ScriptStateNode*> m_labelIndex;
+    int m_nIndexedCount = -1;
+    const DoubleListNode* m_pIndexedFirst = nullptr;
+    const DoubleListNode* m_pIndexedLast = nullptr;
+
+    void PushBackOverflow();
     void LoadIVTablesBody();
     ScriptStateNode* StartNode(int page);
 };

@@ -319,5 +319,30 @@ TEST_F(ScriptTest, FindLabelTakesThePageBeforeTheFirstLabel) {
     }
 }
 
+TEST_F(ScriptTest, FindLabelFollowsChangesOfTheList) {
+    ScriptStateGroup g;
+    CompileText(g, "\n.LAB a\n\n.LAB b\n\n.LAB a\n");
+    ScriptStateNode* first_a = g.FindLabel(u"a");
+    ASSERT_NE(first_a, nullptr);
+    EXPECT_EQ(first_a->m_nLine, 2);
+    EXPECT_EQ(g.FindLabel(u"c"), nullptr);
+    // A label appended after the search is found too.
+    auto* page = new ScriptStateNode(50);
+    page->m_nKind = PAGE;
+    g.Append(page);
+    auto* c = new ScriptStateNode(51);
+    c->m_nKind = LAB;
+    c->AddArg(ExprNode::Create(1, u"C"));
+    g.Append(c);
+    EXPECT_EQ(g.FindLabel(u"c"), page);
+    // Deleting the first A leaves the second one.
+    delete first_a->GetNext();
+    ScriptStateNode* second_a = g.FindLabel(u"A");
+    ASSERT_NE(second_a, nullptr);
+    EXPECT_EQ(second_a->m_nLine, 6);
+    delete c;
+    EXPECT_EQ(g.FindLabel(u"c"), nullptr);
+}
+
 }  // namespace
 }  // namespace nesu::TextScript::test

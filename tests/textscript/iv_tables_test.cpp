@@ -100,7 +100,7 @@ TEST_F(IvTables, JudgeBlocksAreReadWhole) {
 
 struct OperatorCase {
     const char* condition;
-    int a;  // value of A (X for the "=10" case)
+    int a;  // value of A and of X
     bool holds;
 };
 
@@ -112,8 +112,8 @@ TEST_F(IvTables, OperatorTable) {
         {"A << 0", -1, true},  // signed
         {"A =x 3", 3, true},   // any second character after '='
         {"A => 3", 3, true},   {"A => 3", 4, false},
-        {"A =10", 0, true},    // '=' takes the 1 as its second character: A == 0
-        {"A =10", 10, false},
+        {"X =10", 0, true},    // '=' takes the 1 as its second character: X == 0
+        {"X =10", 10, false},
         {"A != 3", 3, false},  {"A != 3", 4, false},  // no operator: never holds
         {"A <5 5", 5, false},  {"A >< 5", 1, false},
         {"Q == 0", 9, true},   // a missing variable is 0
@@ -125,7 +125,8 @@ TEST_F(IvTables, OperatorTable) {
     for (const OperatorCase& c : cases) {
         Load(IvText(std::string("#0\nYES\n") + c.condition + "\n", {"NO"}));
         ScriptVariables.Set(u"A", c.a);
-        EXPECT_EQ(Where(0), c.holds ? "YES" : "NO") << c.condition << " with A=" << c.a;
+        ScriptVariables.Set(u"X", c.a);
+        EXPECT_EQ(Where(0), c.holds ? "YES" : "NO") << c.condition << " with A=X=" << c.a;
     }
 }
 
