@@ -103,6 +103,7 @@ struct NodesCase {
     std::string source;  // UTF-8
     std::vector<std::string> nodes;
 };
+void PrintTo(const NodesCase& c, std::ostream* os) { *os << c.name; }
 
 class Nodes : public ScriptTest, public ::testing::WithParamInterface<NodesCase> {};
 
@@ -245,6 +246,7 @@ struct ErrorCase {
     int line;
     std::vector<std::string> nodes_left;  // nodes made before the error
 };
+void PrintTo(const ErrorCase& c, std::ostream* os) { *os << c.name; }
 
 class CompileErrors : public ScriptTest, public ::testing::WithParamInterface<ErrorCase> {};
 
