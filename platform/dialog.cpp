@@ -15,7 +15,7 @@ std::vector<Answer> ButtonsOf(MessageButtons buttons) {
     return {Answer::kOk};
 }
 
-Answer DefaultAnswer(const MessageBoxSpec& box) {
+Answer DefaultAnswer(const MessageBoxParams& box) {
     std::vector<Answer> answers = ButtonsOf(box.buttons);
     size_t i = box.defaultButton > 0 ? static_cast<size_t>(box.defaultButton) : 0;
     return answers[std::min(i, answers.size() - 1)];
@@ -51,7 +51,7 @@ bool ParseAnswer(std::string_view name, Answer& out) {
 
 DialogTemplate& DialogTemplate::Add(ControlKind kind, int id, std::u16string_view text, int x, int y, int w, int h,
                                     uint32_t flags) {
-    ControlSpec c;
+    ControlTemplate c;
     c.kind = kind;
     c.id = id;
     c.text = text;

@@ -41,7 +41,7 @@ enum class MessageIcon : uint8_t { kNone, kInformation, kQuestion, kExclamation,
 // 2 Cancel).
 enum class Answer : int { kOk = 1, kCancel = 2, kAbort = 3, kRetry = 4, kIgnore = 5, kYes = 6, kNo = 7 };
 
-struct MessageBoxSpec {
+struct MessageBoxParams {
     std::u16string text;  // "\r\n" and "\n" break lines
     std::u16string caption;
     MessageButtons buttons = MessageButtons::kOk;
@@ -51,7 +51,7 @@ struct MessageBoxSpec {
 
 // The buttons of a set, in order, and the default answer of a box.
 std::vector<Answer> ButtonsOf(MessageButtons buttons);
-Answer DefaultAnswer(const MessageBoxSpec& box);
+Answer DefaultAnswer(const MessageBoxParams& box);
 // The text of an answer in scripts and logs ("ok", "yes", ...), and back.
 std::string_view AnswerName(Answer a);
 bool ParseAnswer(std::string_view name, Answer& out);
@@ -79,7 +79,7 @@ enum ControlFlag : uint32_t {
     kNumbersOnly = 16,   // kEdit: typing accepts digits only
 };
 
-struct ControlSpec {
+struct ControlTemplate {
     ControlKind kind = ControlKind::kStatic;
     int id = -1;  // -1 for controls nobody addresses
     std::u16string text;  // '&' marks a mnemonic in buttons
@@ -91,7 +91,7 @@ struct DialogTemplate {
     std::u16string title;
     int width = 0;  // dialog units
     int height = 0;
-    std::vector<ControlSpec> controls;
+    std::vector<ControlTemplate> controls;
 
     // Appends a control; `x`, `y`, `w`, `h` in dialog units.
     DialogTemplate& Add(ControlKind kind, int id, std::u16string_view text, int x, int y, int w, int h,
@@ -167,7 +167,7 @@ public:
     virtual void SetPicture(int id, const Image24& image) = 0;
 
     // A message box owned by this dialog.
-    virtual Answer MessageBox(const MessageBoxSpec& box) = 0;
+    virtual Answer MessageBox(const MessageBoxParams& box) = 0;
     // A dialog owned by this one.
     virtual int RunDialog(const DialogTemplate& dialog, DialogController& controller) = 0;
 };
@@ -195,7 +195,7 @@ enum class Owner : uint8_t { kNone, kMainWindow };
 class Dialogs {
 public:
     virtual ~Dialogs() = default;
-    virtual Answer MessageBox(Owner owner, const MessageBoxSpec& box) = 0;
+    virtual Answer MessageBox(Owner owner, const MessageBoxParams& box) = 0;
     // Runs the dialog modally and returns the result given to End.
     virtual int RunDialog(Owner owner, const DialogTemplate& dialog, DialogController& controller) = 0;
 };

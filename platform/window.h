@@ -27,7 +27,7 @@ namespace nesu::platform {
 inline constexpr int kFrameWidth = 800;
 inline constexpr int kFrameHeight = 600;
 
-struct WindowSpec {
+struct WindowOptions {
     std::u16string title;
     // The class name of the program's windows; also names the toolkit's
     // application id and the single-instance lock.
@@ -43,7 +43,7 @@ public:
     // Creates and shows the window, then queues a paint of the whole frame.
     // False when it cannot be made (no display); the program then stops
     // after telling the user.
-    virtual bool Create(const WindowSpec& spec) = 0;
+    virtual bool Create(const WindowOptions& desc) = 0;
     virtual bool IsOpen() const = 0;
     virtual void SetTitle(std::u16string_view title) = 0;
     // Where frames go; presenting before Create does nothing.

@@ -176,20 +176,20 @@ Backend::~Backend() {
     }
 }
 
-bool Backend::Create(const WindowSpec& spec) {
+bool Backend::Create(const WindowOptions& desc) {
     if (window_) return true;
     if (!display_open_) return false;
-    std::string app_id = spec.windowClass;
+    std::string app_id = desc.windowClass;
     for (char& c : app_id) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     g_set_prgname(app_id.c_str());
-    gdk_set_program_class(spec.windowClass.c_str());
+    gdk_set_program_class(desc.windowClass.c_str());
 
-    frame_width_ = spec.width;
-    frame_height_ = spec.height;
+    frame_width_ = desc.width;
+    frame_height_ = desc.height;
     image_ = cairo_image_surface_create(CAIRO_FORMAT_RGB24, frame_width_, frame_height_);
 
     window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-    gtk_window_set_title(GTK_WINDOW(window_), ToUtf8(spec.title).c_str());
+    gtk_window_set_title(GTK_WINDOW(window_), ToUtf8(desc.title).c_str());
     gtk_window_set_resizable(GTK_WINDOW(window_), FALSE);
     gtk_window_set_position(GTK_WINDOW(window_), GTK_WIN_POS_CENTER);
     GList* icons = nullptr;

@@ -51,7 +51,7 @@ public:
 
     // Message boxes and dialogs (gtk_dialogs.cpp), with the toolkit window
     // that owns them (null: none).
-    Answer ShowMessageBox(GtkWidget* owner, const MessageBoxSpec& box);
+    Answer ShowMessageBox(GtkWidget* owner, const MessageBoxParams& box);
     int RunModalDialog(GtkWidget* owner, const DialogTemplate& dialog, DialogController& controller);
     // A modal loop begins or ends: the input is cleared, the main window's
     // close box waits.
@@ -81,7 +81,7 @@ public:
 
 private:
     // --- Window ---
-    bool Create(const WindowSpec& spec) override;
+    bool Create(const WindowOptions& desc) override;
     bool IsOpen() const override { return window_ != nullptr; }
     void SetTitle(std::u16string_view title) override;
     Presenter& presenter() override { return presenter_; }
@@ -97,7 +97,7 @@ private:
     void LeaveFullScreen() override;
     bool IsFullScreen() const override { return full_screen_; }
     // --- Dialogs ---
-    Answer MessageBox(Owner owner, const MessageBoxSpec& box) override;
+    Answer MessageBox(Owner owner, const MessageBoxParams& box) override;
     int RunDialog(Owner owner, const DialogTemplate& dialog, DialogController& controller) override;
     // --- Menu::Observer ---
     void OnMenuChanged(int id) override;

@@ -71,8 +71,8 @@ bool IsEnter(guint keyval) {
 // A dialog built from its template.
 class DialogWindow : public Dialog {
 public:
-    DialogWindow(Backend& backend, GtkWidget* owner, const DialogTemplate& spec, DialogController& controller)
-        : backend_(backend), owner_(owner), spec_(spec), controller_(controller) {}
+    DialogWindow(Backend& backend, GtkWidget* owner, const DialogTemplate& desc, DialogController& controller)
+        : backend_(backend), owner_(owner), template_(desc), controller_(controller) {}
     ~DialogWindow() override {
         for (GtkWidget* w : leaders_) g_object_unref(w);
         for (Control& c : controls_) {
@@ -170,7 +170,7 @@ public:
         return c ? SIZE{c->width, c->height} : SIZE{};
     }
     void SetPicture(int id, const Image24& image) override;
-    Answer MessageBox(const MessageBoxSpec& box) override { return backend_.ShowMessageBox(window_, box); }
+    Answer MessageBox(const MessageBoxParams& box) override { return backend_.ShowMessageBox(window_, box); }
     int RunDialog(const DialogTemplate& dialog, DialogController& controller) override {
         return backend_.RunModalDialog(window_, dialog, controller);
     }
@@ -198,7 +198,7 @@ public:
 
 private:
     struct Control {
-        ControlSpec spec;
+        ControlTemplate def;
         GtkWidget* outer = nullptr;  // what sits in the dialog
         GtkWidget* main = nullptr;   // what takes focus and holds the state
         GtkListStore* store = nullptr;
@@ -219,17 +219,17 @@ private:
     Control* Find(int id) {
         if (id == -1) return nullptr;
         for (Control& c : controls_) {
-            if (c.spec.id == id && !c.removed) return &c;
+            if (c.def.id == id && !c.removed) return &c;
         }
         return nullptr;
     }
     const Control* Find(int id) const { return const_cast<DialogWindow*>(this)->Find(id); }
     void Build();
-    void AddControl(const ControlSpec& spec, GtkWidget* fixed, double sx, double sy, GtkWidget*& radio_leader);
+    void AddControl(const ControlTemplate& desc, GtkWidget* fixed, double sx, double sy, GtkWidget*& radio_leader);
 
     Backend& backend_;
     GtkWidget* owner_;
-    const DialogTemplate& spec_;
+    const DialogTemplate& template_;
     DialogController& controller_;
     GtkWidget* window_ = nullptr;
     GMainLoop* loop_ = nullptr;
@@ -351,7 +351,7 @@ void DialogScale(GtkWidget* window, double& sx, double& sy) {
 
 void DialogWindow::Build() {
     window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-    gtk_window_set_title(GTK_WINDOW(window_), PlainText(spec_.title).c_str());
+    gtk_window_set_title(GTK_WINDOW(window_), PlainText(template_.title).c_str());
     gtk_window_set_type_hint(GTK_WINDOW(window_), GDK_WINDOW_TYPE_HINT_DIALOG);
     gtk_window_set_resizable(GTK_WINDOW(window_), FALSE);
     gtk_window_set_modal(GTK_WINDOW(window_), TRUE);
@@ -370,23 +370,23 @@ void DialogWindow::Build() {
     double sx, sy;
     DialogScale(window_, sx, sy);
     GtkWidget* fixed = gtk_fixed_new();
-    gtk_widget_set_size_request(fixed, static_cast<int>(spec_.width * sx), static_cast<int>(spec_.height * sy));
+    gtk_widget_set_size_request(fixed, static_cast<int>(template_.width * sx), static_cast<int>(template_.height * sy));
     gtk_container_add(GTK_CONTAINER(window_), fixed);
-    controls_.reserve(spec_.controls.size());
+    controls_.reserve(template_.controls.size());
     GtkWidget* radio_leader = nullptr;
-    for (const ControlSpec& c : spec_.controls) AddControl(c, fixed, sx, sy, radio_leader);
+    for (const ControlTemplate& c : template_.controls) AddControl(c, fixed, sx, sy, radio_leader);
 }
 
-void DialogWindow::AddControl(const ControlSpec& spec, GtkWidget* fixed, double sx, double sy, GtkWidget*& leader) {
+void DialogWindow::AddControl(const ControlTemplate& desc, GtkWidget* fixed, double sx, double sy, GtkWidget*& leader) {
     Control c;
-    c.spec = spec;
-    c.text = spec.text;
-    c.width = static_cast<int>(std::lround((spec.bounds.right - spec.bounds.left) * sx));
-    c.height = static_cast<int>(std::lround((spec.bounds.bottom - spec.bounds.top) * sy));
-    if (spec.kind != ControlKind::kRadio) leader = nullptr;
-    switch (spec.kind) {
+    c.def = desc;
+    c.text = desc.text;
+    c.width = static_cast<int>(std::lround((desc.bounds.right - desc.bounds.left) * sx));
+    c.height = static_cast<int>(std::lround((desc.bounds.bottom - desc.bounds.top) * sy));
+    if (desc.kind != ControlKind::kRadio) leader = nullptr;
+    switch (desc.kind) {
         case ControlKind::kStatic: {
-            c.main = gtk_label_new(PlainText(spec.text).c_str());
+            c.main = gtk_label_new(PlainText(desc.text).c_str());
             gtk_label_set_xalign(GTK_LABEL(c.main), 0);
             gtk_label_set_yalign(GTK_LABEL(c.main), 0);
             gtk_label_set_line_wrap(GTK_LABEL(c.main), TRUE);
@@ -394,35 +394,35 @@ void DialogWindow::AddControl(const ControlSpec& spec, GtkWidget* fixed, double 
             break;
         }
         case ControlKind::kGroupBox:
-            c.main = gtk_frame_new(PlainText(spec.text).c_str());
+            c.main = gtk_frame_new(PlainText(desc.text).c_str());
             break;
         case ControlKind::kButton:
         case ControlKind::kDefaultButton:
-            c.main = gtk_button_new_with_mnemonic(Mnemonic(spec.text).c_str());
+            c.main = gtk_button_new_with_mnemonic(Mnemonic(desc.text).c_str());
             g_signal_connect(c.main, "clicked", G_CALLBACK(Clicked), this);
-            if (spec.kind == ControlKind::kDefaultButton) {
+            if (desc.kind == ControlKind::kDefaultButton) {
                 gtk_widget_set_can_default(c.main, TRUE);
                 gtk_window_set_default(GTK_WINDOW(window_), c.main);
             }
             break;
         case ControlKind::kRadio: {
-            if (!leader || (spec.flags & kNewGroup)) {
+            if (!leader || (desc.flags & kNewGroup)) {
                 // A hidden member lets the group have nothing checked.
                 leader = gtk_radio_button_new(nullptr);
                 g_object_ref_sink(leader);
                 leaders_.push_back(leader);
             }
-            c.main = gtk_radio_button_new_with_mnemonic_from_widget(GTK_RADIO_BUTTON(leader), Mnemonic(spec.text).c_str());
+            c.main = gtk_radio_button_new_with_mnemonic_from_widget(GTK_RADIO_BUTTON(leader), Mnemonic(desc.text).c_str());
             g_signal_connect(c.main, "clicked", G_CALLBACK(Clicked), this);
             break;
         }
         case ControlKind::kCheckBox:
-            c.main = gtk_check_button_new_with_mnemonic(Mnemonic(spec.text).c_str());
+            c.main = gtk_check_button_new_with_mnemonic(Mnemonic(desc.text).c_str());
             g_signal_connect(c.main, "clicked", G_CALLBACK(Clicked), this);
             break;
         case ControlKind::kTrackbar: {
             GtkAdjustment* adj = gtk_adjustment_new(0, 0, 100, 1, 1, 0);
-            c.main = gtk_scale_new((spec.flags & kVertical) ? GTK_ORIENTATION_VERTICAL : GTK_ORIENTATION_HORIZONTAL, adj);
+            c.main = gtk_scale_new((desc.flags & kVertical) ? GTK_ORIENTATION_VERTICAL : GTK_ORIENTATION_HORIZONTAL, adj);
             gtk_scale_set_draw_value(GTK_SCALE(c.main), FALSE);
             gtk_scale_set_digits(GTK_SCALE(c.main), 0);
             g_signal_connect(c.main, "change-value", G_CALLBACK(ChangeValue), this);
@@ -439,7 +439,7 @@ void DialogWindow::AddControl(const ControlSpec& spec, GtkWidget* fixed, double 
             gtk_tree_view_set_headers_visible(GTK_TREE_VIEW(c.main), FALSE);
             gtk_tree_view_insert_column_with_attributes(GTK_TREE_VIEW(c.main), -1, "", gtk_cell_renderer_text_new(),
                                                         "text", 0, nullptr);
-            if (spec.flags & kFixedPitch) {
+            if (desc.flags & kFixedPitch) {
                 // IPA Gothic: half-width characters take exactly half of a
                 // full-width one, so columns of mixed text line up.
                 GtkCssProvider* css = gtk_css_provider_new();
@@ -461,10 +461,10 @@ void DialogWindow::AddControl(const ControlSpec& spec, GtkWidget* fixed, double 
         }
         case ControlKind::kEdit:
             c.main = gtk_entry_new();
-            gtk_entry_set_text(GTK_ENTRY(c.main), PlainText(spec.text).c_str());
+            gtk_entry_set_text(GTK_ENTRY(c.main), PlainText(desc.text).c_str());
             gtk_entry_set_width_chars(GTK_ENTRY(c.main), 1);
             g_signal_connect(c.main, "activate", G_CALLBACK(EntryActivate), this);
-            if (spec.flags & kNumbersOnly)
+            if (desc.flags & kNumbersOnly)
                 g_signal_connect(c.main, "insert-text", G_CALLBACK(DigitsOnlyInsert), nullptr);
             break;
         case ControlKind::kPicture:
@@ -473,10 +473,10 @@ void DialogWindow::AddControl(const ControlSpec& spec, GtkWidget* fixed, double 
             break;
     }
     if (!c.outer) c.outer = c.main;
-    g_object_set_data(G_OBJECT(c.main), "nesu-id", GINT_TO_POINTER(spec.id));
+    g_object_set_data(G_OBJECT(c.main), "nesu-id", GINT_TO_POINTER(desc.id));
     gtk_widget_set_size_request(c.outer, c.width, c.height);
-    gtk_fixed_put(GTK_FIXED(fixed), c.outer, static_cast<int>(std::lround(spec.bounds.left * sx)),
-                  static_cast<int>(std::lround(spec.bounds.top * sy)));
+    gtk_fixed_put(GTK_FIXED(fixed), c.outer, static_cast<int>(std::lround(desc.bounds.left * sx)),
+                  static_cast<int>(std::lround(desc.bounds.top * sy)));
     controls_.push_back(std::move(c));
 }
 
@@ -526,7 +526,7 @@ int DialogWindow::FocusedControl() const {
     if (!focus) return -1;
     for (const Control& c : controls_) {
         if (c.removed) continue;
-        if (focus == c.main || focus == c.outer || gtk_widget_is_ancestor(focus, c.outer)) return c.spec.id;
+        if (focus == c.main || focus == c.outer || gtk_widget_is_ancestor(focus, c.outer)) return c.def.id;
     }
     return -1;
 }
@@ -551,7 +551,7 @@ void DialogWindow::SetChecked(int id, bool checked) {
 int DialogWindow::AddItem(int id, std::u16string_view text) {
     Control* c = Find(id);
     if (!c) return -1;
-    size_t at = (c->spec.flags & kSorted) ? SortedInsertPosition(c->items, text) : c->items.size();
+    size_t at = (c->def.flags & kSorted) ? SortedInsertPosition(c->items, text) : c->items.size();
     c->items.insert(c->items.begin() + static_cast<ptrdiff_t>(at), std::u16string(text));
     std::string utf8 = PlainText(text);
     Quiet q(*this);
@@ -664,13 +664,13 @@ void DialogWindow::Track(GtkWidget* range, GtkScrollType type, double value) {
         Quiet q(*this);
         gtk_range_set_value(GTK_RANGE(range), position);
     }
-    int id = c->spec.id;
+    int id = c->def.id;
     Guard([&] { controller_.OnTrackbar(*this, id, move, position); });
 }
 
 }  // namespace
 
-Answer Backend::MessageBox(Owner owner, const MessageBoxSpec& box) {
+Answer Backend::MessageBox(Owner owner, const MessageBoxParams& box) {
     return ShowMessageBox(owner == Owner::kMainWindow ? window_ : nullptr, box);
 }
 
@@ -678,7 +678,7 @@ int Backend::RunDialog(Owner owner, const DialogTemplate& dialog, DialogControll
     return RunModalDialog(owner == Owner::kMainWindow ? window_ : nullptr, dialog, controller);
 }
 
-Answer Backend::ShowMessageBox(GtkWidget* owner, const MessageBoxSpec& box) {
+Answer Backend::ShowMessageBox(GtkWidget* owner, const MessageBoxParams& box) {
     Answer fallback = DefaultAnswer(box);
     if (!display_open_) {
         std::fprintf(stderr, "%s: %s\n", PlainText(box.caption).c_str(), PlainText(box.text).c_str());

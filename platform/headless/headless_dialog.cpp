@@ -20,13 +20,13 @@ int Pixels(int units) { return units * 3 / 2; }
 
 }  // namespace
 
-HeadlessDialog::HeadlessDialog(HeadlessPlatform& platform, const DialogTemplate& spec, DialogController& controller)
-    : platform_(platform), spec_(spec), controller_(controller), title_(spec.title) {
+HeadlessDialog::HeadlessDialog(HeadlessPlatform& platform, const DialogTemplate& desc, DialogController& controller)
+    : platform_(platform), template_(desc), controller_(controller), title_(desc.title) {
     int group = -1;
     bool in_group = false;
-    for (const ControlSpec& c : spec.controls) {
+    for (const ControlTemplate& c : desc.controls) {
         Control k;
-        k.spec = c;
+        k.def = c;
         k.text = c.text;
         if (c.kind == ControlKind::kRadio) {
             if (!in_group || (c.flags & kNewGroup)) ++group;
@@ -38,8 +38,8 @@ HeadlessDialog::HeadlessDialog(HeadlessPlatform& platform, const DialogTemplate&
         controls_.push_back(std::move(k));
     }
     for (const Control& c : controls_) {
-        if (TakesFocus(c.spec.kind)) {
-            focus_ = c.spec.id;
+        if (TakesFocus(c.def.kind)) {
+            focus_ = c.def.id;
             break;
         }
     }
@@ -47,7 +47,7 @@ HeadlessDialog::HeadlessDialog(HeadlessPlatform& platform, const DialogTemplate&
 
 HeadlessDialog::Control* HeadlessDialog::Find(int id) {
     for (Control& c : controls_) {
-        if (c.spec.id == id && id != -1 && !c.removed) return &c;
+        if (c.def.id == id && id != -1 && !c.removed) return &c;
     }
     return nullptr;
 }
@@ -60,7 +60,7 @@ HeadlessDialog::Control* HeadlessDialog::Usable(int id, std::initializer_list<Co
     if (!open_) return nullptr;
     Control* c = Find(id);
     if (!c || !c->enabled) return nullptr;
-    if (std::find(kinds.begin(), kinds.end(), c->spec.kind) == kinds.end()) return nullptr;
+    if (std::find(kinds.begin(), kinds.end(), c->def.kind) == kinds.end()) return nullptr;
     return c;
 }
 
@@ -89,8 +89,8 @@ bool HeadlessDialog::Click(int id) {
                              ControlKind::kCheckBox});
     if (!c) return false;
     focus_ = id;
-    if (c->spec.kind == ControlKind::kRadio) SetChecked(id, true);
-    if (c->spec.kind == ControlKind::kCheckBox) c->checked = !c->checked;
+    if (c->def.kind == ControlKind::kRadio) SetChecked(id, true);
+    if (c->def.kind == ControlKind::kCheckBox) c->checked = !c->checked;
     Command(id);
     return true;
 }
@@ -98,12 +98,12 @@ bool HeadlessDialog::Click(int id) {
 bool HeadlessDialog::PressEnter() {
     if (!open_) return false;
     const Control* f = Find(focus_);
-    if (f && f->enabled && f->spec.kind == ControlKind::kEdit) {
+    if (f && f->enabled && f->def.kind == ControlKind::kEdit) {
         bool taken = false;
         int id = focus_;
         Guard([&] { taken = controller_.OnEditEnter(*this, id); });
         if (taken || !open_) return true;
-    } else if (f && f->enabled && f->spec.kind == ControlKind::kButton) {
+    } else if (f && f->enabled && f->def.kind == ControlKind::kButton) {
         Command(focus_);  // Enter presses the focused push button
         return true;
     }
@@ -123,7 +123,7 @@ bool HeadlessDialog::Type(int id, std::u16string_view text) {
     Control* c = Usable(id, {ControlKind::kEdit});
     if (!c) return false;
     focus_ = id;
-    std::u16string t = (c->spec.flags & kNumbersOnly) ? DigitsOnly(text) : std::u16string(text);
+    std::u16string t = (c->def.flags & kNumbersOnly) ? DigitsOnly(text) : std::u16string(text);
     if (c->limit > 0 && t.size() > static_cast<size_t>(c->limit)) t.resize(static_cast<size_t>(c->limit));
     c->text = t;
     return true;
@@ -160,7 +160,7 @@ bool HeadlessDialog::Track(int id, TrackMove move, int thumb) {
 bool HeadlessDialog::FocusControl(int id) {
     if (!open_) return false;
     Control* c = Find(id);
-    if (!c || !c->enabled || !TakesFocus(c->spec.kind)) return false;
+    if (!c || !c->enabled || !TakesFocus(c->def.kind)) return false;
     focus_ = id;
     return true;
 }
@@ -232,9 +232,9 @@ void HeadlessDialog::Focus(int id) {
 void HeadlessDialog::SetChecked(int id, bool checked) {
     Control* c = Find(id);
     if (!c) return;
-    if (c->spec.kind == ControlKind::kRadio && checked) {
+    if (c->def.kind == ControlKind::kRadio && checked) {
         for (Control& o : controls_) {
-            if (o.spec.kind == ControlKind::kRadio && o.group == c->group) o.checked = false;
+            if (o.def.kind == ControlKind::kRadio && o.group == c->group) o.checked = false;
         }
     }
     c->checked = checked;
@@ -269,7 +269,7 @@ int HeadlessDialog::TrackPosition(int id) const {
 int HeadlessDialog::AddItem(int id, std::u16string_view text) {
     Control* c = Find(id);
     if (!c) return -1;
-    size_t at = (c->spec.flags & kSorted) ? SortedInsertPosition(c->items, text) : c->items.size();
+    size_t at = (c->def.flags & kSorted) ? SortedInsertPosition(c->items, text) : c->items.size();
     c->items.insert(c->items.begin() + static_cast<ptrdiff_t>(at), std::u16string(text));
     if (c->selection >= static_cast<int>(at)) ++c->selection;
     return static_cast<int>(at);
@@ -317,7 +317,7 @@ void HeadlessDialog::SetTextLimit(int id, int characters) {
 SIZE HeadlessDialog::ControlSize(int id) const {
     const Control* c = Find(id);
     if (!c) return {};
-    return {Pixels(c->spec.bounds.right - c->spec.bounds.left), Pixels(c->spec.bounds.bottom - c->spec.bounds.top)};
+    return {Pixels(c->def.bounds.right - c->def.bounds.left), Pixels(c->def.bounds.bottom - c->def.bounds.top)};
 }
 
 void HeadlessDialog::SetPicture(int id, const Image24& image) {
@@ -327,7 +327,7 @@ void HeadlessDialog::SetPicture(int id, const Image24& image) {
     }
 }
 
-Answer HeadlessDialog::MessageBox(const MessageBoxSpec& box) { return platform_.ShowMessageBox(box, true); }
+Answer HeadlessDialog::MessageBox(const MessageBoxParams& box) { return platform_.ShowMessageBox(box, true); }
 
 int HeadlessDialog::RunDialog(const DialogTemplate& dialog, DialogController& controller) {
     return platform_.RunDialogModal(dialog, controller);

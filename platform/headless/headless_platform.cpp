@@ -49,11 +49,11 @@ private:
 class HeadlessPlatform::WindowImpl : public Window {
 public:
     explicit WindowImpl(HeadlessPlatform& p) : p_(p), presenter_(p) {}
-    bool Create(const WindowSpec& spec) override {
-        if (!p_.window_open_) p_.image_ = RecordingPresenter(spec.width, spec.height);
+    bool Create(const WindowOptions& desc) override {
+        if (!p_.window_open_) p_.image_ = RecordingPresenter(desc.width, desc.height);
         p_.window_open_ = true;
-        p_.title_ = spec.title;
-        p_.events_.Push(Event::Paint({0, 0, spec.width, spec.height}));
+        p_.title_ = desc.title;
+        p_.events_.Push(Event::Paint({0, 0, desc.width, desc.height}));
         return true;
     }
     bool IsOpen() const override { return p_.window_open_; }
@@ -112,7 +112,7 @@ private:
 class HeadlessPlatform::DialogsImpl : public Dialogs {
 public:
     explicit DialogsImpl(HeadlessPlatform& p) : p_(p) {}
-    Answer MessageBox(Owner, const MessageBoxSpec& box) override { return p_.ShowMessageBox(box, false); }
+    Answer MessageBox(Owner, const MessageBoxParams& box) override { return p_.ShowMessageBox(box, false); }
     int RunDialog(Owner, const DialogTemplate& dialog, DialogController& controller) override {
         return p_.RunDialogModal(dialog, controller);
     }
@@ -354,7 +354,7 @@ bool HeadlessPlatform::WriteScreenshot(const std::string& path) const {
                     static_cast<size_t>(image_.width()) * 4);
 }
 
-Answer HeadlessPlatform::ShowMessageBox(const MessageBoxSpec& box, bool owned_by_dialog) {
+Answer HeadlessPlatform::ShowMessageBox(const MessageBoxParams& box, bool owned_by_dialog) {
     input_.ClearAll();
     Answer answer = DefaultAnswer(box);
     if (!answers_.empty()) {
@@ -374,9 +374,9 @@ Answer HeadlessPlatform::ShowMessageBox(const MessageBoxSpec& box, bool owned_by
     return answer;
 }
 
-int HeadlessPlatform::RunDialogModal(const DialogTemplate& spec, DialogController& controller) {
+int HeadlessPlatform::RunDialogModal(const DialogTemplate& desc, DialogController& controller) {
     input_.ClearAll();
-    HeadlessDialog d(*this, spec, controller);
+    HeadlessDialog d(*this, desc, controller);
     open_dialogs_.push_back(&d);
     struct Pop {
         std::vector<HeadlessDialog*>& list;

@@ -46,7 +46,7 @@ class HeadlessPlatform;
 // dialog has already ended.
 class HeadlessDialog : public Dialog {
 public:
-    HeadlessDialog(HeadlessPlatform& platform, const DialogTemplate& spec, DialogController& controller);
+    HeadlessDialog(HeadlessPlatform& platform, const DialogTemplate& desc, DialogController& controller);
 
     // --- driving ---
     bool Click(int id);
@@ -64,7 +64,7 @@ public:
     bool open() const { return open_; }
     int result() const { return result_; }
     const std::u16string& title() const { return title_; }
-    const DialogTemplate& spec() const { return spec_; }
+    const DialogTemplate& dialogTemplate() const { return template_; }
     // The image given to a picture control, or null.
     const Image24* Picture(int id) const;
     // The most characters typing may enter (0: no limit).
@@ -97,13 +97,13 @@ public:
     void SetTextLimit(int id, int characters) override;
     SIZE ControlSize(int id) const override;
     void SetPicture(int id, const Image24& image) override;
-    Answer MessageBox(const MessageBoxSpec& box) override;
+    Answer MessageBox(const MessageBoxParams& box) override;
     int RunDialog(const DialogTemplate& dialog, DialogController& controller) override;
 
 private:
     friend class HeadlessPlatform;
     struct Control {
-        ControlSpec spec;
+        ControlTemplate def;
         std::u16string text;
         bool enabled = true;
         bool removed = false;
@@ -128,7 +128,7 @@ private:
     void RunInit();
 
     HeadlessPlatform& platform_;
-    DialogTemplate spec_;
+    DialogTemplate template_;
     DialogController& controller_;
     std::u16string title_;
     std::vector<Control> controls_;
@@ -139,7 +139,7 @@ private:
 };
 
 struct MessageBoxRecord {
-    MessageBoxSpec box;
+    MessageBoxParams box;
     bool ownedByDialog = false;
     Answer answer = Answer::kOk;
     uint64_t frame = 0;
@@ -216,7 +216,7 @@ private:
     class DialogsImpl;
     class AudioImpl;
 
-    Answer ShowMessageBox(const MessageBoxSpec& box, bool owned_by_dialog);
+    Answer ShowMessageBox(const MessageBoxParams& box, bool owned_by_dialog);
     int RunDialogModal(const DialogTemplate& dialog, DialogController& controller);
     void RunDueScript();
     bool PollEvent(Event& out);

@@ -10,9 +10,9 @@ using test::U;
 
 TEST(MessageBoxes, AnswersComeFromTheQueueOrTheDefaultButton) {
     HeadlessPlatform p;
-    MessageBoxSpec quit{U("終了してもよろしいですか？"), U("終了"), MessageButtons::kYesNo, MessageIcon::kQuestion, 1};
-    MessageBoxSpec assert_box{u"Assert(x);", u"NESU", MessageButtons::kAbortRetryIgnore, MessageIcon::kStop, 0};
-    MessageBoxSpec notice{u"saved", u"", MessageButtons::kOk};
+    MessageBoxParams quit{U("終了してもよろしいですか？"), U("終了"), MessageButtons::kYesNo, MessageIcon::kQuestion, 1};
+    MessageBoxParams assert_box{u"Assert(x);", u"NESU", MessageButtons::kAbortRetryIgnore, MessageIcon::kStop, 0};
+    MessageBoxParams notice{u"saved", u"", MessageButtons::kOk};
 
     EXPECT_EQ(p.dialogs().MessageBox(Owner::kMainWindow, quit), Answer::kNo);  // default: the second button
     p.PushAnswer(Answer::kYes);
