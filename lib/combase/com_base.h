@@ -82,7 +82,7 @@ protected:
     CComImpl(const CComImpl&) = delete;
     CComImpl& operator=(const CComImpl&) = delete;
 
-private:
+    // The reference count; only AddRef and Release change it.
     std::atomic<int32_t> count_{1};
 };
 
@@ -122,9 +122,12 @@ public:
         return static_cast<uint32_t>(before - 1);
     }
 
+protected:
+    // The reference count; only the Internal* calls change it.
+    std::atomic<int32_t> count_{1};
+
 private:
     IUnknown* outer_;
-    std::atomic<int32_t> count_{1};
 };
 
 }  // namespace nesu
