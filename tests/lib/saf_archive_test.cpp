@@ -22,6 +22,10 @@ struct ReaderCase {
     const char* packed_reader;  // "zip" or "egg"
 };
 
+void PrintTo(const ReaderCase& c, std::ostream* os) {
+    *os << "generation " << c.generation << (c.lzss ? " lzss" : "") << (c.scramble ? " scrambled" : "");
+}
+
 class ReaderChoice : public ::testing::TestWithParam<ReaderCase> {};
 
 TEST_P(ReaderChoice, PackedAndStoredMembersGetTheirReaders) {

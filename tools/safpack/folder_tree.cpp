@@ -55,6 +55,15 @@ bool ReadInto(const fs::path& folder, SafNode& into, const FolderRules& rules, i
     return true;
 }
 
+// Inserts node among dir's children in name order, as a folder's own
+// entries are.
+std::vector<SafNode>::iterator InsertInOrder(SafNode& dir, SafNode node) {
+    const std::string key = Utf16ToUtf8(node.name);
+    auto at = std::find_if(dir.children.begin(), dir.children.end(),
+                           [&](const SafNode& c) { return Utf16ToUtf8(c.name) > key; });
+    return dir.children.insert(at, std::move(node));
+}
+
 }  // namespace
 
 std::optional<SafNode> ReadFolderTree(const std::string& native_folder, const FolderRules& rules,
@@ -82,12 +91,11 @@ bool InsertAt(SafNode& root, std::u16string_view path, SafNode node, std::string
                 return false;
             }
             node.name = std::u16string(part);
-            dir->children.push_back(std::move(node));
+            InsertInOrder(*dir, std::move(node));
             return true;
         }
         if (it == dir->children.end()) {
-            dir->children.push_back(Folder(std::u16string(part), {}));
-            it = dir->children.end() - 1;
+            it = InsertInOrder(*dir, Folder(std::u16string(part), {}));
         } else if (!it->directory) {
             if (error) *error = Utf16ToUtf8(part) + " is a file, not a folder";
             return false;

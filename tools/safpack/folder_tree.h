@@ -18,8 +18,8 @@ struct FolderRules {
 std::optional<SafNode> ReadFolderTree(const std::string& native_folder, const FolderRules& rules,
                                       std::string* error);
 
-// Puts node into root at a path of folders separated by '/' (folders are
-// made as needed); false when an entry of that name is already there.
+// Puts node into root at a path of folders separated by '/', in name order
+// (folders are made as needed); false when an entry of that name is already there.
 bool InsertAt(SafNode& root, std::u16string_view path, SafNode node, std::string* error);
 
 }  // namespace nesu::safpack
