@@ -1,5 +1,6 @@
 // Opening archives: SAF files by their generation byte, and folders.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -37,6 +38,8 @@ IArchive* OpenSafArchive(std::u16string_view path) {
     } while (raw < 0 && errno == EINTR);
     UniqueFd fd(raw);
     if (!fd.valid()) return nullptr;
+    struct stat st;
+    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;  // a folder is no archive file
     uint8_t head[2] = {0, 0};
     const bool have = ReadAt(fd.get(), head, sizeof head, 0);
     fd.reset();

@@ -104,7 +104,7 @@ uint64_t CZipFile::InflateStream(void* destination) {
             const uint64_t room = size_ - produced;
             if (room == 0) return produced;  // exactly full: the recorded size is reached
             zs->next_out = out + produced;
-            zs->avail_out = static_cast<uInt>(room < kOutputStep ? room : kOutputStep);
+            zs->avail_out = static_cast<uInt>(room < UINT32_MAX ? room : UINT32_MAX);
         }
         const uInt before = zs->avail_out;
         const int rc = inflate(zs.get(), Z_NO_FLUSH);

@@ -31,9 +31,9 @@ public:
 class CZipFile final : public CCompressedFileBase {
 public:
     // Members packed below this size are inflated in one call from one read;
-    // larger ones are streamed through an input buffer of this size.
+    // larger ones are streamed through an input buffer of this size, the
+    // output running on in the destination (never past its end).
     static constexpr uint64_t kStreamThreshold = 0x20000;
-    static constexpr uint32_t kOutputStep = 0x8000;
 
     CZipFile(IArchiveFile* member, uint64_t unpacked_size) : CCompressedFileBase(member, unpacked_size) {}
     // The number of bytes inflated once the stream ended (or the destination

@@ -4,6 +4,7 @@ namespace nesu::XML {
 
 void Tokenizer::Reset(IReader* reader) {
     reader_ = reader;
+    ended_ = false;
     line_ = 1;
     pushed_.clear();
     entities_.clear();
@@ -22,16 +23,22 @@ char16_t Tokenizer::Get() {
         if (c == u'\n') ++line_;
         return c;
     }
-    if (!reader_) return 0;
-    char16_t c = reader_->GetChar();
+    char16_t c = Next();
     if (c == u'\r') {
         ++line_;
-        char16_t next = reader_->GetChar();
+        char16_t next = Next();
         if (next == u'\n') return u'\n';
         if (next != 0) pushed_.push_back(next);
         return u'\r';
     }
     if (c == u'\n') ++line_;
+    return c;
+}
+
+char16_t Tokenizer::Next() {
+    if (ended_ || !reader_) return 0;
+    char16_t c = reader_->GetChar();
+    if (c == 0) ended_ = true;
     return c;
 }
 

@@ -24,7 +24,7 @@ public:
     void Reset(IReader* reader);
 
     // The next character: pushed-back ones first; CR LF gives one LF, a lone
-    // CR stays CR. 0 at the end of the text.
+    // CR stays CR. 0 at the end of the text, and from then on.
     char16_t Get();
     void Unget(char16_t c);
     // Skips spaces, tabs, LFs and CRs.
@@ -53,7 +53,11 @@ public:
     static bool IsBlank(char16_t c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r'; }
 
 private:
+    // The reader's next character; once it has given 0, always 0.
+    char16_t Next();
+
     IReader* reader_ = nullptr;
+    bool ended_ = false;
     int line_ = 1;
     std::vector<char16_t> pushed_;
     std::vector<std::pair<std::u16string, std::u16string>> entities_;

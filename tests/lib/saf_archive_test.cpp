@@ -85,6 +85,7 @@ TEST(OpenSafArchive, ChoosesByTheGenerationByte) {
     EXPECT_TRUE(a5 && a5->Exists(u"a"));
     EXPECT_TRUE(a6 && a6->Exists(u"a"));
     EXPECT_EQ(OpenSafArchive(folder.U16("missing.saf")), nullptr);
+    EXPECT_EQ(OpenSafArchive(folder.U16("")), nullptr);  // the folder itself
     EXPECT_EQ(asserts.count(), 0u);  // a missing file is no assertion
 
     for (const char* name : {"4.saf", "short.saf", "empty.saf"}) {
