@@ -8,6 +8,12 @@
 #include "platform/headless/headless_platform.h"
 
 namespace nesu::platform {
+namespace {
+Platform* g_current = nullptr;
+}  // namespace
+
+Platform* CurrentPlatform() { return g_current; }
+void SetCurrentPlatform(Platform* platform) { g_current = platform; }
 
 std::unique_ptr<Platform> CreatePlatform() {
     const char* name = std::getenv("NESU_PLATFORM");

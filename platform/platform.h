@@ -51,4 +51,24 @@ public:
 // boxes print to standard error).
 std::unique_ptr<Platform> CreatePlatform();
 
+// The platform the program runs on, for code that has no way to be handed
+// it (the frame step, error boxes, the sound start-up). The shell sets it
+// once it has created the platform; tests set their own. Null until then.
+Platform* CurrentPlatform();
+void SetCurrentPlatform(Platform* platform);
+
+// Makes a platform current for a scope and restores the previous one.
+class ScopedCurrentPlatform {
+public:
+    explicit ScopedCurrentPlatform(Platform* platform) : previous_(CurrentPlatform()) {
+        SetCurrentPlatform(platform);
+    }
+    ~ScopedCurrentPlatform() { SetCurrentPlatform(previous_); }
+    ScopedCurrentPlatform(const ScopedCurrentPlatform&) = delete;
+    ScopedCurrentPlatform& operator=(const ScopedCurrentPlatform&) = delete;
+
+private:
+    Platform* previous_;
+};
+
 }  // namespace nesu::platform
