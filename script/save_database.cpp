@@ -216,7 +216,7 @@ void SaveDatabase::ReadCommon(COMMONDATA* out) {
     Statement st(db_, u"SELECT value_bin FROM global WHERE name='COMMON';");
     st.StepToRow();
     const std::span<const uint8_t> stored = st.Column(0);
-    std::memcpy(out, stored.data(), std::min(stored.size(), sizeof(COMMONDATA)));
+    if (!stored.empty()) std::memcpy(out, stored.data(), std::min(stored.size(), sizeof(COMMONDATA)));
 }
 
 void SaveDatabase::WriteScene(const void* list, int bytes) {
@@ -285,7 +285,7 @@ int SaveDatabase::UpdateComment(int number, const char* comment) {
         const std::span<const uint8_t> stored = st.Column(0);
         NESU_ASSERT_TEXT(stored.size() == sizeof(SAVEDATA2), u"size == sizeof(SAVEDATA2)", u"script/scr_gui",
                          __LINE__);
-        std::memcpy(header.get(), stored.data(), std::min(stored.size(), sizeof(SAVEDATA2)));
+        if (!stored.empty()) std::memcpy(header.get(), stored.data(), std::min(stored.size(), sizeof(SAVEDATA2)));
     }
     std::memset(header->comment, 0, sizeof header->comment);
     if (comment != nullptr) std::memcpy(header->comment, comment, CommentLength(comment));

@@ -27,6 +27,7 @@
 #include <string_view>
 #include <vector>
 
+#include "lib/exception.h"
 #include "lib/sqlite/sqlite3_wrapper.h"
 #include "script/save_blobs.h"
 #include "script/save_records.h"

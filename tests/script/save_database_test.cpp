@@ -291,11 +291,13 @@ TEST_F(SaveDatabaseTest, UpdateCommentReplacesOnlyTheCommentField) {
     }
 }
 
-TEST_F(SaveDatabaseTest, ShortHeaderIsAnErrorForReadAndPaddedByUpdateComment) {
+TEST_F(SaveDatabaseTest, ShortHeadersAreAnErrorForReadAndPaddedByUpdateComment) {
     CreateFile();
     {
         PlainDb plain(Path());
-        ASSERT_EQ(plain.Exec("INSERT INTO entry(number, header) VALUES(9, x'00000000414243');"), "");
+        ASSERT_EQ(plain.Exec("INSERT INTO entry(number, header) VALUES(9, x'00000000414243');"
+                             "INSERT INTO entry(number, header) VALUES(11, NULL);"),
+                  "");
     }
     SaveDatabaseSession session(db_);
     auto header = std::make_unique<SAVEDATA2>();
@@ -308,6 +310,10 @@ TEST_F(SaveDatabaseTest, ShortHeaderIsAnErrorForReadAndPaddedByUpdateComment) {
     EXPECT_EQ(db_.ReadHeader(9, header.get()), 1);
     EXPECT_EQ(std::string(header->comment), "Z");
     EXPECT_EQ(header->body[0], 0);
+    EXPECT_EQ(db_.UpdateComment(11, "N"), 1);  // a NULL header too
+    EXPECT_EQ(asserts.count(), 2u);
+    EXPECT_EQ(db_.ReadHeader(11, header.get()), 1);
+    EXPECT_EQ(std::string(header->comment), "N");
     session.Commit();
 }
 
