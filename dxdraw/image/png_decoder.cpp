@@ -47,9 +47,11 @@ uint8_t* DecodePng(const uint8_t* data, size_t size, size_t* out_size) {
     }
     uint8_t* volatile dib = nullptr;
     png_bytep* volatile rows = nullptr;
+    uint8_t* volatile indices = nullptr;
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_read_struct(&png, &info, nullptr);
         std::free(rows);
+        std::free(indices);
         std::free(dib);
         return nullptr;
     }
@@ -76,22 +78,32 @@ uint8_t* DecodePng(const uint8_t* data, size_t size, size_t* out_size) {
     uint32_t bits = 0;
     uint32_t colors = 0;
     RGBQUAD table[256];
+    int palette_count = 0;
+    bool expand_palette = false;
     switch (color_type) {
-    case PNG_COLOR_TYPE_PALETTE:
+    case PNG_COLOR_TYPE_PALETTE: {
+        png_colorp palette = nullptr;
+        int count = 0;
+        if (!png_get_PLTE(png, info, &palette, &count) || count < 1 || count > 256)
+            png_error(png, "palette image without a palette");
+        for (int i = 0; i < count; ++i) table[i] = RGBQUAD{palette[i].blue, palette[i].green, palette[i].red, 0};
+        palette_count = count;
         if (trns) {
-            png_set_palette_to_rgb(png);
-            png_set_tRNS_to_alpha(png);
+            // Expanded to blue, green, red, alpha here rather than by
+            // libpng, so that every index can be checked on the way.
+            png_bytep alpha = nullptr;
+            int alpha_count = 0;
+            png_get_tRNS(png, info, &alpha, &alpha_count, nullptr);
+            for (int i = 0; i < count; ++i) table[i].rgbReserved = i < alpha_count && alpha ? alpha[i] : 255;
+            if (depth < 8) png_set_packing(png);
+            expand_palette = true;
             bits = 32;
         } else {
             bits = static_cast<uint32_t>(depth);
-            png_colorp palette = nullptr;
-            int count = 0;
-            if (!png_get_PLTE(png, info, &palette, &count) || count < 1 || count > 256)
-                png_error(png, "palette image without a palette");
             colors = static_cast<uint32_t>(count);
-            for (int i = 0; i < count; ++i) table[i] = RGBQUAD{palette[i].blue, palette[i].green, palette[i].red, 0};
         }
         break;
+    }
     case PNG_COLOR_TYPE_GRAY:
         if (trns) {
             png_set_gray_to_rgb(png);
@@ -132,12 +144,14 @@ uint8_t* DecodePng(const uint8_t* data, size_t size, size_t* out_size) {
     png_read_update_info(png, info);
 
     const size_t row_bytes = DibRowBytes(bits, width);
-    if (png_get_rowbytes(png, info) > row_bytes) png_error(png, "rows larger than expected");
+    const size_t read_bytes = expand_palette ? width : row_bytes;
+    if (png_get_rowbytes(png, info) > read_bytes) png_error(png, "rows larger than expected");
     const size_t header_bytes = kBitmapInfoHeaderSize + 4 * size_t{colors};
     const size_t total = header_bytes + row_bytes * height;
     dib = static_cast<uint8_t*>(std::calloc(1, total));
     rows = static_cast<png_bytep*>(std::malloc(sizeof(png_bytep) * height));
-    if (!dib || !rows) png_error(png, "out of memory");
+    if (expand_palette) indices = static_cast<uint8_t*>(std::malloc(size_t{width} * height));
+    if (!dib || !rows || (expand_palette && !indices)) png_error(png, "out of memory");
     BITMAPINFOHEADER h;
     h.biSize = kBitmapInfoHeaderSize;
     h.biWidth = static_cast<int32_t>(width);
@@ -148,19 +162,35 @@ uint8_t* DecodePng(const uint8_t* data, size_t size, size_t* out_size) {
     WriteBitmapInfoHeader(dib, h);
     std::memcpy(dib + kBitmapInfoHeaderSize, table, 4 * size_t{colors});
     // The DIB keeps the bottom row first.
-    for (png_uint_32 i = 0; i < height; ++i) rows[i] = dib + header_bytes + (height - 1 - i) * row_bytes;
+    for (png_uint_32 i = 0; i < height; ++i) {
+        rows[i] = expand_palette ? indices + size_t{i} * width : dib + header_bytes + (height - 1 - i) * row_bytes;
+    }
     png_read_image(png, rows);
+    png_read_end(png, nullptr);
+    // An index without a palette entry makes the picture unreadable.
+    if (color_type == PNG_COLOR_TYPE_PALETTE) {
+        const uint32_t index_bits = expand_palette ? 8 : bits;
+        const uint32_t per_byte = 8 / index_bits;
+        const uint32_t index_mask = (1u << index_bits) - 1;
+        for (png_uint_32 i = 0; i < height; ++i) {
+            const uint8_t* row = rows[i];
+            for (png_uint_32 x = 0; x < width; ++x) {
+                const uint32_t shift = 8 - index_bits * (x % per_byte + 1);
+                const uint32_t index = (row[x / per_byte] >> shift) & index_mask;
+                if (index >= static_cast<uint32_t>(palette_count)) png_error(png, "palette index beyond the palette");
+            }
+        }
+    }
+    if (expand_palette) {
+        for (png_uint_32 i = 0; i < height; ++i) {
+            uint8_t* out = dib + header_bytes + (height - 1 - i) * row_bytes;
+            for (png_uint_32 x = 0; x < width; ++x, out += 4) std::memcpy(out, &table[rows[i][x]], 4);
+        }
+    }
     std::free(rows);
     rows = nullptr;
-    png_read_end(png, nullptr);
-    // An index without a palette entry makes the picture unreadable, with or
-    // without the expansion to RGBA.
-    if (color_type == PNG_COLOR_TYPE_PALETTE) {
-        png_colorp palette = nullptr;
-        int count = 0;
-        png_get_PLTE(png, info, &palette, &count);
-        if (png_get_palette_max(png, info) >= count) png_error(png, "palette index beyond the palette");
-    }
+    std::free(indices);
+    indices = nullptr;
     png_destroy_read_struct(&png, &info, nullptr);
     *out_size = total;
     return dib;
