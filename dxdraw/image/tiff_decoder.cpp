@@ -180,8 +180,9 @@ PackedDib LoadTiffToDib(const void* data, size_t size) {
         const size_t wanted = size_t{count} * static_cast<size_t>(scan_line);
         const tmsize_t got = TIFFReadEncodedStrip(tif.get(), TIFFComputeStrip(tif.get(), row, 0), strip.get(),
                                                   static_cast<tmsize_t>(wanted));
-        if (got < 0) return {};
-        if (static_cast<size_t>(got) < wanted) std::memset(strip.get() + got, 0, wanted - static_cast<size_t>(got));
+        // A strip that cannot be read, or holds fewer bytes than its rows
+        // need, ends the picture.
+        if (got < 0 || static_cast<size_t>(got) < wanted) return {};
         for (uint32_t i = 0; i < count; ++i) {
             const uint8_t* in = strip.get() + size_t{i} * static_cast<size_t>(scan_line);
             uint8_t* out = rows + size_t{height - 1 - (row + i)} * row_bytes;  // bottom row first
