@@ -204,7 +204,7 @@ Bytes WriteBmp(const BmpSpec& spec) {
     put32(30, spec.compression);
     put32(34, static_cast<uint32_t>(spec.rows.size()));
     put32(46, spec.colors_used);
-    std::memcpy(out.data() + 14 + spec.header_size, spec.palette.data(), spec.palette.size());
+    if (!spec.palette.empty()) std::memcpy(out.data() + 14 + spec.header_size, spec.palette.data(), spec.palette.size());
     out.insert(out.end(), spec.rows.begin(), spec.rows.end());
     return out;
 }
