@@ -1,7 +1,8 @@
 // The vector row loops behind the fast kernel tables, one set per
 // instruction set. Each loop handles whole vectors of pixels and passes the
-// pixels left at the end of a row to `tail`, the same table's formula loop,
-// so every byte is the formula's.
+// columns left at the end of the rows to `tail`, the same table's formula
+// loop, so every byte is the formula's. Every pixel is read and written
+// once, so the order of the two parts does not matter.
 #pragma once
 
 #include <cstddef>

@@ -32,7 +32,12 @@ struct V {
         return _mm256_srli_epi16(a, N);
     }
     static R CmpEq16(R a, R b) { return _mm256_cmpeq_epi16(a, b); }
-    static R ShuffleT(R v) { return _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(v, 0xFF), 0xFF); }
+    static R Min16(R a, R b) { return _mm256_min_epu16(a, b); }
+    // Word 3 of each pixel into all four of its words, in one byte shuffle.
+    static R ShuffleT(R v) {
+        return _mm256_shuffle_epi8(v, _mm256_setr_epi8(6, 7, 6, 7, 6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15,  //
+                                                       6, 7, 6, 7, 6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15));
+    }
     static R And(R a, R b) { return _mm256_and_si256(a, b); }
     static R AndNot(R a, R b) { return _mm256_andnot_si256(a, b); }
     static R Or(R a, R b) { return _mm256_or_si256(a, b); }

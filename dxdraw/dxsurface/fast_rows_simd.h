@@ -16,8 +16,8 @@ using R = V::R;
 inline R BroadcastT(R v) { return V::ShuffleT(v); }
 inline R Div255(R x) { return V::Shr16<7>(V::MulHi16(x, V::Set16(0x8081))); }
 inline R Shr8(R x) { return V::Shr16<8>(x); }
-// The MMX weight w(t): 0 for 0, t + 1 above.
-inline R Weight(R t) { return V::Add16(V::Add16(t, V::Set16(1)), V::CmpEq16(t, V::Zero())); }
+// The MMX weight w(t): 0 for 0, t + 1 above, that is t + min(t, 1).
+inline R Weight(R t) { return V::Add16(t, V::Min16(t, V::Set16(1))); }
 
 // --- formulas of the plain table ------------------------------------------
 
@@ -101,8 +101,11 @@ R GroupTransparency(R s, R d) {
     return d;
 }
 
-inline void Tail(uint8_t* dst, const uint8_t* src, int from, int width, const FastRowArgs& args) {
-    if (from < width) args.tail(dst + 4 * from, src + 4 * from, nullptr, width - from, args.param, 0, 0, 0, 1);
+// The columns after the last whole vector, all rows in one call.
+inline void Tail(uint8_t* dst, const uint8_t* src, int from, int width, ptrdiff_t dst_pitch, ptrdiff_t src_pitch,
+                 int height, const FastRowArgs& args) {
+    if (from < width)
+        args.tail(dst + 4 * from, src + 4 * from, nullptr, width - from, args.param, dst_pitch, src_pitch, 0, height);
 }
 
 template <int Group>
@@ -111,32 +114,32 @@ void CopyRows(uint8_t* dst, const uint8_t* src, int width, ptrdiff_t dst_pitch, 
     const R color = V::Set32(args.color_mask);
     const R tmask = V::Set32(0xFF000000u);
     const int whole = width - width % V::kPixels;
-    for (int y = 0; y < height; ++y, dst += dst_pitch, src += src_pitch) {
+    Tail(dst, src, whole, width, dst_pitch, src_pitch, height, args);
+    for (int y = 0; y < height && whole > 0; ++y, dst += dst_pitch, src += src_pitch) {
         for (int x = 0; x < whole; x += V::kPixels) {
             const R s = V::Load(src + 4 * x);
             const R d = V::Load(dst + 4 * x);
             const R c = V::And(s, color);
             V::Store(dst + 4 * x, V::Or(V::AndNot(tmask, c), V::And(tmask, GroupTransparency<Group>(s, d))));
         }
-        Tail(dst, src, whole, width, args);
     }
 }
 
-template <int Group, class F>
+template <int Group, bool Color, class F>
 void BlendRows(uint8_t* dst, const uint8_t* src, int width, ptrdiff_t dst_pitch, ptrdiff_t src_pitch, int height,
                const FastRowArgs& args, const F& f) {
     const R color = V::Set32(args.color_mask);
     const R tmask = V::Set32(0xFF000000u);
     const int whole = width - width % V::kPixels;
-    for (int y = 0; y < height; ++y, dst += dst_pitch, src += src_pitch) {
+    Tail(dst, src, whole, width, dst_pitch, src_pitch, height, args);
+    for (int y = 0; y < height && whole > 0; ++y, dst += dst_pitch, src += src_pitch) {
         for (int x = 0; x < whole; x += V::kPixels) {
             const R s = V::Load(src + 4 * x);
             const R d = V::Load(dst + 4 * x);
-            const R c = V::And(s, color);
+            const R c = Color ? V::And(s, color) : s;
             const R r = V::Pack(f(V::Lo(c), V::Lo(d)), f(V::Hi(c), V::Hi(d)));
             V::Store(dst + 4 * x, V::Or(V::AndNot(tmask, r), V::And(tmask, GroupTransparency<Group>(s, d))));
         }
-        Tail(dst, src, whole, width, args);
     }
 }
 
@@ -150,7 +153,10 @@ void Entry(uint8_t* dst, const uint8_t* src, int width, ptrdiff_t dst_pitch, ptr
     const R down = V::Set16(L > 256 ? 512 - L : 0);
     // The constant part of the fade: S[L - 256][255] for plain, 255 (L - 256) for MMX.
     const R white = V::Set16(L > 256 ? (Table == 0 ? 255 * (L - 256) / 256 : 255 * (L - 256)) : 0);
-    auto run = [&](const auto& f) { BlendRows<Group>(dst, src, width, dst_pitch, src_pitch, height, args, f); };
+    auto run = [&](const auto& f) {
+        if (args.color_mask == 0xFFFFFFFFu) BlendRows<Group, false>(dst, src, width, dst_pitch, src_pitch, height, args, f);
+        else BlendRows<Group, true>(dst, src, width, dst_pitch, src_pitch, height, args, f);
+    };
     if constexpr (Formula == kFastCopy) {
         CopyRows<Group>(dst, src, width, dst_pitch, src_pitch, height, args);
     } else if constexpr (Table == 0) {

@@ -29,6 +29,7 @@ struct V {
         return _mm_srli_epi16(a, N);
     }
     static R CmpEq16(R a, R b) { return _mm_cmpeq_epi16(a, b); }
+    static R Min16(R a, R b) { return _mm_min_epi16(a, b); }  // signed; every value here is below 32768
     static R ShuffleT(R v) { return _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, 0xFF), 0xFF); }
     static R And(R a, R b) { return _mm_and_si128(a, b); }
     static R AndNot(R a, R b) { return _mm_andnot_si128(a, b); }

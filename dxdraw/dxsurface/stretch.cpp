@@ -6,6 +6,8 @@
 #include <cstring>
 #include <vector>
 
+#include "dxdraw/dxsurface/kernel.h"
+#include "dxdraw/dxsurface/stretch_rows.h"
 #include "dxdraw/dxsurface/surface.h"
 #include "dxdraw/rect_ops.h"
 
@@ -43,6 +45,11 @@ void HorizontalPass(const DxSurface& in, const RECT& area, DxSurface& out) {
     const int rows = out.GetRowCount();
     std::vector<int> first(static_cast<size_t>(out_w) + 1);
     for (int i = 0; i <= out_w; ++i) first[i] = static_cast<int>(int64_t{i} * in_w / out_w);
+    if (out_w <= in_w && GetBlitSimd() == BlitSimd::kAvx2 && ShrinkRowsAvx2BuiltIn()) {
+        ShrinkRowsAvx2(in.GetPixelAddress(area.left, area.top), in.GetPitch(), in.GetWidth() - area.left,
+                       out.GetPixelAddress(0, 0), out.GetPitch(), rows, first.data(), out_w);
+        return;
+    }
     for (int y = 0; y < rows; ++y) {
         const uint8_t* src = in.GetPixelAddress(area.left, area.top + y);
         uint8_t* dst = out.GetPixelAddress(0, y);
@@ -83,19 +90,38 @@ void VerticalPass(const DxSurface& in, DxSurface& out) {
             continue;
         }
         const int b = static_cast<int>(int64_t{j + 1} * in_h / out_h);
-        std::fill(sums.begin(), sums.end(), 0u);
-        for (int k = a; k < b; ++k) {
-            const uint8_t* src = in.GetPixelAddress(0, k);
-            for (size_t i = 0; i < row_bytes; ++i) sums[i] += src[i];
-        }
+        const int n = b - a;
+        const uint8_t* top = in.GetPixelAddress(0, a);
+        const ptrdiff_t pitch = in.GetPitch();
+        size_t done = 0;
 #if defined(__SSE2__)
-        for (int i = 0; i < width; ++i) {
-            const __m128i sum = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&sums[4 * static_cast<size_t>(i)]));
-            StoreAverage(dst + 4 * i, sum, static_cast<float>(b - a));
+        if (n <= 16) {
+            // 16-bit sums (at most 16 x 255) divided by the exact reciprocal
+            // floor(s / n) = (s x ceil(65536 / n)) >> 16, n = 2..16.
+            const __m128i zero = _mm_setzero_si128();
+            const __m128i m = _mm_set1_epi16(static_cast<short>(n > 1 ? (65536 + n - 1) / n : 0));
+            for (; done + 16 <= row_bytes; done += 16) {
+                __m128i lo = zero, hi = zero;
+                const uint8_t* p = top + done;
+                for (int k = 0; k < n; ++k, p += pitch) {
+                    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+                    lo = _mm_add_epi16(lo, _mm_unpacklo_epi8(v, zero));
+                    hi = _mm_add_epi16(hi, _mm_unpackhi_epi8(v, zero));
+                }
+                if (n > 1) {
+                    lo = _mm_mulhi_epu16(lo, m);
+                    hi = _mm_mulhi_epu16(hi, m);
+                }
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + done), _mm_packus_epi16(lo, hi));
+            }
         }
-#else
-        for (size_t i = 0; i < row_bytes; ++i) dst[i] = static_cast<uint8_t>(sums[i] / static_cast<unsigned>(b - a));
 #endif
+        std::fill(sums.begin() + static_cast<ptrdiff_t>(done), sums.end(), 0u);
+        for (int k = 0; k < n; ++k) {
+            const uint8_t* src = top + k * pitch;
+            for (size_t i = done; i < row_bytes; ++i) sums[i] += src[i];
+        }
+        for (size_t i = done; i < row_bytes; ++i) dst[i] = static_cast<uint8_t>(sums[i] / static_cast<unsigned>(n));
     }
 }
 

@@ -81,21 +81,30 @@ void ConvertRow(uint8_t* out, const uint8_t* in, int width, uint32_t bits, const
             out[3] = (v & 0x8000) ? 255 : 0;
         }
         break;
-    case 24:
-        for (int x = 0; x < width; ++x, out += 4, in += 3) {
-            out[0] = in[0];
-            out[1] = in[1];
-            out[2] = in[2];
-            out[3] = 0;
+    case 24: {
+        // Four bytes at a time; the last pixel alone, as its fourth byte may
+        // lie past the data.
+        int x = 0;
+        for (; x + 1 < width; ++x, out += 4, in += 3) {
+            uint32_t v;
+            std::memcpy(&v, in, 4);
+            v &= 0x00FFFFFFu;
+            std::memcpy(out, &v, 4);
         }
+        out[0] = in[0];
+        out[1] = in[1];
+        out[2] = in[2];
+        out[3] = 0;
         break;
+    }
     case 32:
-        // The stored fourth byte is an opacity; surfaces keep a transparency.
+        // The stored fourth byte is an opacity; surfaces keep a transparency
+        // (255 - a, which is a XOR 255).
         for (int x = 0; x < width; ++x, out += 4, in += 4) {
-            out[0] = in[0];
-            out[1] = in[1];
-            out[2] = in[2];
-            out[3] = static_cast<uint8_t>(255 - in[3]);
+            uint32_t v;
+            std::memcpy(&v, in, 4);
+            v ^= 0xFF000000u;
+            std::memcpy(out, &v, 4);
         }
         break;
     default:

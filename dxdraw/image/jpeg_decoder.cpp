@@ -102,7 +102,13 @@ uint8_t* DecodeJpeg(const uint8_t* data, size_t size, size_t* out_size) {
     if (cinfo.image_width > static_cast<JDIMENSION>(kMaxImageSide) ||
         cinfo.image_height > static_cast<JDIMENSION>(kMaxImageSide))
         ERREXIT(&cinfo, JERR_IMAGE_TOO_BIG);
+#if defined(JCS_EXTENSIONS)
+    // libjpeg-turbo writes blue-green-red itself: the same bytes as red-green-
+    // blue reordered, without the extra pass over every row.
+    cinfo.out_color_space = JCS_EXT_BGR;
+#else
     cinfo.out_color_space = JCS_RGB;
+#endif
     jpeg_start_decompress(&cinfo);
     if (cinfo.output_components != 3) ERREXIT(&cinfo, JERR_CONVERSION_NOTIMPL);
 
@@ -115,14 +121,16 @@ uint8_t* DecodeJpeg(const uint8_t* data, size_t size, size_t* out_size) {
     uint8_t* const rows = dib + kBitmapInfoHeaderSize;
     while (cinfo.output_scanline < cinfo.output_height) {
         // The row is decoded straight into its place (the bottom row is
-        // stored first) and turned from red-green-blue into blue-green-red.
+        // stored first) as blue-green-red.
         JSAMPROW row = rows + (height - 1 - cinfo.output_scanline) * row_bytes;
         if (jpeg_read_scanlines(&cinfo, &row, 1) != 1) ERREXIT(&cinfo, JERR_INPUT_EOF);
+#if !defined(JCS_EXTENSIONS)
         for (size_t x = 0; x < width; ++x) {
             const uint8_t red = row[3 * x];
             row[3 * x] = row[3 * x + 2];
             row[3 * x + 2] = red;
         }
+#endif
     }
     jpeg_finish_decompress(&cinfo);
     jpeg_destroy_decompress(&cinfo);

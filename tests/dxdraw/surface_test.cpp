@@ -6,6 +6,7 @@
 
 #include <random>
 
+#include "dxdraw/dxsurface/kernel.h"
 #include "dxdraw/dxsurface/library_init.h"
 #include "lib/debug.h"
 #include "tests/dxdraw/surface_fixtures.h"
@@ -347,10 +348,13 @@ std::vector<uint32_t> StretchByHand(const DxSurface& s, RECT a, int tw, int th) 
 TEST(StretchTest, RandomPicturesMatchTheTwoPassesByHand) {
     std::mt19937 rng(7);
     SurfacePtr src = MakeSurface(97, 61, [&](int, int) { return static_cast<uint32_t>(rng()); });
-    const int sizes[][2] = {{11, 7}, {96, 60}, {97, 30}, {40, 61}, {150, 100}, {1, 1}, {200, 13}};
+    const int sizes[][2] = {{11, 7}, {96, 60}, {97, 30}, {40, 61}, {150, 100}, {1, 1}, {200, 13}, {23, 59}, {5, 3}};
     const RECT area{3, 2, 97, 61};
+    const BlitSimd saved = GetBlitSimd();
+    for (int level = 0; level <= static_cast<int>(BestBlitSimd()); ++level)
     for (const auto& size : sizes) {
-        SCOPED_TRACE(testing::Message() << size[0] << "x" << size[1]);
+        SetBlitSimd(static_cast<BlitSimd>(level));
+        SCOPED_TRACE(testing::Message() << size[0] << "x" << size[1] << " simd " << level);
         SurfacePtr dst = MakeSurface(size[0], size[1]);
         const RECT target{0, 0, size[0], size[1]};
         dst->Stretch(&target, src.get(), &area);
@@ -358,6 +362,7 @@ TEST(StretchTest, RandomPicturesMatchTheTwoPassesByHand) {
         for (int y = 0; y < size[1]; ++y)
             for (int x = 0; x < size[0]; ++x) ASSERT_EQ(Px(*dst, x, y), want[y * size[0] + x]) << x << "," << y;
     }
+    SetBlitSimd(saved);
 }
 
 TEST(StretchTest, AreasAreClipped) {
