@@ -3,12 +3,16 @@
 // x_library: our time divided by theirs). "to_surface" goes on to the
 // 32-bit pixels of an image, as the game's picture lookup does.
 #include <benchmark/benchmark.h>
-#include <jpeglib.h>
 #include <png.h>
 
+#include <cstddef>
+#include <cstdio>
 #include <cstring>
 #include <random>
 #include <vector>
+
+// After <cstddef> and <cstdio>: jpeglib.h uses size_t and FILE.
+#include <jpeglib.h>
 
 #include "bench/dxdraw/anchor_timing.h"
 #include "dxdraw/image/image.h"

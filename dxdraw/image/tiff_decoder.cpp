@@ -124,7 +124,8 @@ PackedDib LoadTiffToDib(const void* data, size_t size) {
     const tmsize_t scan_line = TIFFScanlineSize(tif.get());
     if (scan_line <= 0) return {};
     const auto pixel_bytes = static_cast<uint32_t>(static_cast<uint64_t>(scan_line) / width);
-    if (pixel_bytes > 4) return {};
+    // Up to four 8-bit samples, or one palette index of up to 8 bits.
+    if (pixel_bytes > 4 || (bits_per_sample != 8 && pixel_bytes > 1)) return {};
 
     const uint32_t sample_bits = bits_per_sample * pixel_bytes;
     const uint32_t bits = sample_bits < 2 ? 1 : sample_bits < 5 ? 4 : sample_bits <= 8 ? 8 : sample_bits <= 24 ? 24 : 32;

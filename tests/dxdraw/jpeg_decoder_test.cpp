@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
+
+// After <cstddef> and <cstdio>: jpeglib.h uses size_t and FILE.
 #include <jpeglib.h>
 
 #include "dxdraw/image/image.h"

@@ -1,14 +1,17 @@
 #include "tests/dxdraw/picture_writers.h"
 
-#include <jpeglib.h>
 #include <png.h>
 #include <tiffio.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
+
+// After <cstddef> and <cstdio>: jpeglib.h uses size_t and FILE.
+#include <jpeglib.h>
 
 namespace nesu::test {
 

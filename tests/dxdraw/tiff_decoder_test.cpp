@@ -143,11 +143,15 @@ TEST(TiffDecoderTest, DamagedAndUnsupportedFilesAreRefused) {
     four.samples = 1;
     four.photometric = PHOTOMETRIC_MINISBLACK;
     four.rows = {0x12, 0x34};
+    // 24 one-bit samples a pixel: three bytes a pixel in the strip, for what
+    // would be a 4-bit DIB row.
+    TiffSpec packed{3, 2, 24, 1, PHOTOMETRIC_PALETTE, 0, false, std::vector<uint16_t>(6, 0), Bytes(18, 0x5A)};
     struct Case {
         const char* name;
         Bytes file;
     };
     const Case cases[] = {
+        {"palette of three 1-bit samples", test::WriteTiff(packed)},
         {"strip past the end", past_end},
         {"strip running over the end", over_end},
         {"16-bit samples", test::WriteTiff(sixteen)},
