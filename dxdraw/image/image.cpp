@@ -5,6 +5,7 @@
 
 #include "dxdraw/image/draw_context.h"
 #include "dxdraw/image/png_decoder.h"
+#include "lib/archive/archive.h"
 #include "lib/file.h"
 
 namespace nesu::DxDraw {
@@ -171,9 +172,9 @@ int DxImage::LoadFromMemory(const void* data, size_t size) {
     return 0;
 }
 
-int DxImage::Load(std::u16string_view path) {
+int DxImage::Load(IArchive* archive, std::u16string_view name) {
     uint32_t size = 0;
-    void* data = LoadFile(path, nullptr, 0, &size);
+    void* data = archive ? ReadArchiveMember(archive, name, nullptr, &size) : LoadFile(name, nullptr, 0, &size);
     if (!data) return 0;
     const int result = LoadFromMemory(data, size);
     std::free(data);

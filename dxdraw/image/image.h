@@ -21,6 +21,10 @@
 #include "dxdraw/image/dib.h"
 #include "dxdraw/image/pixel_buffer.h"
 
+namespace nesu {
+class IArchive;
+}
+
 namespace nesu::DxDraw {
 
 class DrawContext;
@@ -47,8 +51,10 @@ public:
     virtual int CreateFromDib(const void* dib, size_t dib_bytes, const void* pixels = nullptr,
                               size_t pixel_bytes = 0);
 
-    // Reads a picture file from the disk and decodes it (see LoadFromMemory).
-    virtual int Load(std::u16string_view path);
+    // Reads a picture file whole and decodes it (see LoadFromMemory): the
+    // member `name` of the archive (unpacked), or without an archive the file
+    // `name` on the disk. 0 when there is no such file or it does not decode.
+    virtual int Load(IArchive* archive, std::u16string_view name);
 
     // Writes the image as a 24- or 32-bit BMP file. 1, or 0 when the image
     // has no 32-bit pixels or the file cannot be written.

@@ -258,14 +258,14 @@ TEST_F(DxImageFileTest, SavedBmpsHoldTheStoredRowsAndLoadBack) {
     EXPECT_EQ(f32[28], 32);
     EXPECT_EQ(f32[54 + 12 + 7], 0x7F);  // transparency 0x80 written as opacity 0x7F
     DxImage back(32);
-    ASSERT_EQ(back.Load(Path("a32.bmp")), 1);
+    ASSERT_EQ(back.Load(nullptr, Path("a32.bmp")), 1);
     for (int y = 0; y < 2; ++y)
         for (int x = 0; x < 3; ++x) EXPECT_EQ(PixelAt(back, x, y), pixels[y][x]) << x << "," << y;
-    ASSERT_EQ(back.Load(Path("a24.bmp")), 1);
+    ASSERT_EQ(back.Load(nullptr, Path("a24.bmp")), 1);
     EXPECT_EQ(PixelAt(back, 1, 0), 0x00040506u);
 
     EXPECT_EQ(image.SaveBMP24(Path("missing/dir/x.bmp")), 0);
-    EXPECT_EQ(back.Load(Path("missing.bmp")), 0);
+    EXPECT_EQ(back.Load(nullptr, Path("missing.bmp")), 0);
     DxImage empty(32);
     EXPECT_EQ(empty.SaveBMP32(Path("e.bmp")), 0);
     DxImage glyphs(8);

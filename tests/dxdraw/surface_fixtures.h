@@ -8,7 +8,10 @@
 
 #include "dxdraw/dxsurface/surface.h"
 
-namespace nesu::DxDraw::test {
+namespace nesu::test {
+
+using DxDraw::CreateSurface;
+using DxDraw::DxSurface;
 
 struct SurfaceReleaser {
     void operator()(DxSurface* s) const {
@@ -36,4 +39,4 @@ inline uint32_t Px(const DxSurface& s, int x, int y) {
     return v;
 }
 
-}  // namespace nesu::DxDraw::test
+}  // namespace nesu::test

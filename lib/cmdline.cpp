@@ -1,0 +1,166 @@
+#include "lib/cmdline.h"
+
+#include <cstdlib>
+
+#include "lib/debug.h"
+#include "lib/file.h"
+#include "lib/format.h"
+#include "lib/text.h"
+
+namespace nesu {
+namespace {
+
+bool IsBlank(char16_t c) { return c == u' ' || c == u'\t'; }
+
+}  // namespace
+
+CmdLine::CmdLine(std::u16string_view command_line, MissingFileHandler on_missing_file)
+    : line_(command_line), on_missing_file_(std::move(on_missing_file)) {}
+
+CmdLine::~CmdLine() = default;
+
+void CmdLine::Put(char16_t c) {
+    if (length_ < kTokenCapacity - 1) buffer_[length_++] = c;
+}
+
+const char16_t* CmdLine::NextArg() {
+    for (;;) {
+        if (state_ == 0) return nullptr;
+        if (state_ == 2) {
+            if (const char16_t* token = ReadFileToken()) return token;
+            file_.clear();
+            file_cursor_ = 0;
+            state_ = 1;
+            continue;
+        }
+        const char16_t* token = NextToken();
+        if (!token) return nullptr;
+        if (token[0] != u'@') return token;
+        std::u16string name(token + 1);
+        auto data = ReadWholeFile(name);
+        if (!data) {
+            char16_t text[256];
+            FormatString(text, 256, u"File not found '%s'", name);
+            if (on_missing_file_) on_missing_file_(text);
+            else DebugPrintf(u"%s\n", std::u16string_view(text));
+            std::exit(1);
+        }
+        // Text mode: CR LF reads as LF.
+        std::u16string text = Cp932ToUtf16(std::string_view(reinterpret_cast<const char*>(data->data()), data->size()));
+        file_.clear();
+        file_.reserve(text.size());
+        for (size_t i = 0; i < text.size(); ++i) {
+            if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') continue;
+            file_.push_back(text[i]);
+        }
+        file_cursor_ = 0;
+        state_ = 2;
+    }
+}
+
+const char16_t* CmdLine::NextToken() {
+    size_t& i = cursor_;
+    const size_t n = line_.size();
+    // A NUL inside the view ends the line as the terminator would.
+    auto at = [&](size_t k) -> char16_t { return k < n ? line_[k] : u'\0'; };
+    while (IsBlank(at(i))) ++i;
+    if (at(i) == 0) {
+        state_ = 0;
+        return nullptr;
+    }
+    length_ = 0;
+    for (;;) {
+        char16_t c = at(i);
+        if (c == 0) {
+            state_ = 0;
+            break;
+        }
+        if (IsBlank(c)) {
+            ++i;
+            break;
+        }
+        if (c == u'"') {
+            ++i;
+            while (at(i) != 0 && at(i) != u'"') Put(line_[i++]);
+            if (at(i) == u'"') ++i;
+            continue;
+        }
+        if (c == u'\\' && at(i + 1) == u'"') {
+            Put(u'"');
+            i += 2;
+            continue;
+        }
+        Put(c);
+        ++i;
+    }
+    buffer_[length_] = 0;
+    return buffer_;
+}
+
+const char16_t* CmdLine::ReadFileToken() {
+    size_t& i = file_cursor_;
+    const size_t n = file_.size();
+    constexpr char16_t kEnd = 0xFFFF;  // stands for the end of the file
+    auto at = [&](size_t k) -> char16_t { return k < n ? file_[k] : kEnd; };
+    auto blank = [](char16_t c) { return c == u' ' || c == u'\t' || c == u'\r'; };
+    while (blank(at(i)) || at(i) == u'\n') ++i;
+    if (at(i) == kEnd) return nullptr;
+    length_ = 0;
+    for (;;) {
+        char16_t c = at(i);
+        if (c == kEnd) break;
+        if (blank(c) || c == u'\n') {
+            ++i;
+            break;
+        }
+        if (c == u'"') {
+            ++i;
+            while (at(i) != kEnd && at(i) != u'"' && at(i) != u'\n') Put(file_[i++]);
+            if (at(i) == u'"') ++i;
+            continue;
+        }
+        if (c == u'\\' && at(i + 1) == u'"') {
+            Put(u'"');
+            i += 2;
+            continue;
+        }
+        Put(c);
+        ++i;
+    }
+    buffer_[length_] = 0;
+    return buffer_;
+}
+
+std::u16string QuoteArgument(std::u16string_view arg) {
+    // Runs without a double quote go inside a quoted run, where every
+    // character is taken as it is; each double quote is written as \"
+    // outside any run.
+    std::u16string out;
+    if (arg.empty()) return u"\"\"";
+    size_t i = 0;
+    while (i < arg.size()) {
+        if (arg[i] == u'"') {
+            out += u"\\\"";
+            ++i;
+            continue;
+        }
+        size_t j = i;
+        while (j < arg.size() && arg[j] != u'"') ++j;
+        out += u'"';
+        out.append(arg.substr(i, j - i));
+        out += u'"';
+        i = j;
+    }
+    return out;
+}
+
+std::u16string JoinCommandLine(std::u16string_view program, const std::vector<std::u16string>& args) {
+    std::u16string line = QuoteArgument(program);
+    for (const auto& a : args) {
+        line += u' ';
+        line += QuoteArgument(a);
+    }
+    return line;
+}
+
+}  // namespace nesu
