@@ -14,8 +14,7 @@ inline bool IsRectEmpty(const RECT& r) { return r.right <= r.left || r.bottom <=
 
 // The common part of a and b; all zero when they do not overlap.
 inline RECT IntersectRects(const RECT& a, const RECT& b) {
-    RECT r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
-           std::min(a.bottom, b.bottom)};
+    RECT r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
     if (IsRectEmpty(r)) return RECT{};
     return r;
 }

@@ -102,8 +102,7 @@ void Compare(benchmark::State& state, Ours ours, Theirs theirs) {
 void BM_LoadPng(benchmark::State& state) {
     std::vector<uint8_t> out(kWidth * kHeight * 3);
     Compare(
-        state, [] { benchmark::DoNotOptimize(LoadPng(PngFile().data(), PngFile().size())); },
-        [&] { LibraryPng(out); });
+        state, [] { benchmark::DoNotOptimize(LoadPng(PngFile().data(), PngFile().size())); }, [&] { LibraryPng(out); });
 }
 BENCHMARK(BM_LoadPng)->Unit(benchmark::kMillisecond);
 

@@ -24,10 +24,14 @@ struct EdgeStepper {
         x1 = ax1;
         y1 = ay1;
         flags = 0;
-        if (x0 == x1) flags |= kVertical;
-        else slope = static_cast<double>(y1 - y0) / static_cast<double>(x1 - x0);
-        if (y0 == y1) flags |= kHorizontal;
-        else inverse_slope = static_cast<double>(x1 - x0) / static_cast<double>(y1 - y0);
+        if (x0 == x1)
+            flags |= kVertical;
+        else
+            slope = static_cast<double>(y1 - y0) / static_cast<double>(x1 - x0);
+        if (y0 == y1)
+            flags |= kHorizontal;
+        else
+            inverse_slope = static_cast<double>(x1 - x0) / static_cast<double>(y1 - y0);
     }
 
     bool horizontal() const { return (flags & kHorizontal) != 0; }

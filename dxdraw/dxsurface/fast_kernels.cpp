@@ -26,17 +26,16 @@ std::atomic<BlitSimd> g_simd{BestBlitSimd()};
 
 const FastRowTable* ActiveRows() {
     switch (g_simd.load(std::memory_order_relaxed)) {
-    case BlitSimd::kAvx2: return Avx2RowTable();
-    case BlitSimd::kSse2: return Sse2RowTable();
-    default: return nullptr;
+        case BlitSimd::kAvx2: return Avx2RowTable();
+        case BlitSimd::kSse2: return Sse2RowTable();
+        default: return nullptr;
     }
 }
 
 template <int Op, int Group, bool Mmx>
 void FastKernel(uint8_t* dst, const uint8_t* src, const uint8_t* mask, int width, const BLTPARAM* param,
                 ptrdiff_t dst_pitch, ptrdiff_t src_pitch, ptrdiff_t mask_pitch, int height) {
-    const BltKernel reference =
-        (Mmx ? MmxReferenceTable() : PlainReferenceTable()).entry[KernelIndex(Group, Op)];
+    const BltKernel reference = (Mmx ? MmxReferenceTable() : PlainReferenceTable()).entry[KernelIndex(Group, Op)];
     const KernelSwitches sw = Mmx ? MmxSwitches(param->flags) : PlainSwitches(Op, param->flags);
     const uint32_t color_mask = ColorMask(sw.color, param->color);
     int formula = kFastCopy;

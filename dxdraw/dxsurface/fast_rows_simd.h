@@ -96,8 +96,8 @@ struct MmxConstAlphaHigh {  // t = fade; (t W(sT) + d w(sT)) >> 8
 template <int Group>
 R GroupTransparency(R s, R d) {
     if constexpr (Group == 0) return s;
-    if constexpr (Group == 1) return V::SubsU8(s, V::Xor(d, V::Ones()));       // max(0, sT + dT - 255)
-    if constexpr (Group == 2) return V::Xor(V::SubsU8(s, d), V::Ones());       // 255 - max(0, sT - dT)
+    if constexpr (Group == 1) return V::SubsU8(s, V::Xor(d, V::Ones()));  // max(0, sT + dT - 255)
+    if constexpr (Group == 2) return V::Xor(V::SubsU8(s, d), V::Ones());  // 255 - max(0, sT - dT)
     return d;
 }
 
@@ -154,32 +154,44 @@ void Entry(uint8_t* dst, const uint8_t* src, int width, ptrdiff_t dst_pitch, ptr
     // The constant part of the fade: S[L - 256][255] for plain, 255 (L - 256) for MMX.
     const R white = V::Set16(L > 256 ? (Table == 0 ? 255 * (L - 256) / 256 : 255 * (L - 256)) : 0);
     auto run = [&](const auto& f) {
-        if (args.color_mask == 0xFFFFFFFFu) BlendRows<Group, false>(dst, src, width, dst_pitch, src_pitch, height, args, f);
-        else BlendRows<Group, true>(dst, src, width, dst_pitch, src_pitch, height, args, f);
+        if (args.color_mask == 0xFFFFFFFFu)
+            BlendRows<Group, false>(dst, src, width, dst_pitch, src_pitch, height, args, f);
+        else
+            BlendRows<Group, true>(dst, src, width, dst_pitch, src_pitch, height, args, f);
     };
     if constexpr (Formula == kFastCopy) {
         CopyRows<Group>(dst, src, width, dst_pitch, src_pitch, height, args);
     } else if constexpr (Table == 0) {
         if constexpr (Formula == kFastCopyAlpha) run(PlainCopyAlpha{});
         if constexpr (Formula == kFastBright || Formula == kFastConst) {
-            if (L > 256) run(PlainBrightHigh{down, white});
-            else if (Formula == kFastBright) run(PlainBrightLow{level});
-            else run(PlainConstLow{level, rest});
+            if (L > 256)
+                run(PlainBrightHigh{down, white});
+            else if (Formula == kFastBright)
+                run(PlainBrightLow{level});
+            else
+                run(PlainConstLow{level, rest});
         }
         if constexpr (Formula == kFastConstAlpha) {
-            if (L > 256) run(PlainConstAlphaHigh{down, white});
-            else run(PlainConstAlphaLow{level});
+            if (L > 256)
+                run(PlainConstAlphaHigh{down, white});
+            else
+                run(PlainConstAlphaLow{level});
         }
     } else {
         if constexpr (Formula == kFastCopyAlpha) run(MmxCopyAlpha{});
         if constexpr (Formula == kFastBright || Formula == kFastConst) {
-            if (L > 256) run(MmxBrightHigh{down, white});
-            else if (Formula == kFastBright) run(PlainBrightLow{level});  // (s L) >> 8 in both tables
-            else run(MmxConstLow{level, rest});
+            if (L > 256)
+                run(MmxBrightHigh{down, white});
+            else if (Formula == kFastBright)
+                run(PlainBrightLow{level});  // (s L) >> 8 in both tables
+            else
+                run(MmxConstLow{level, rest});
         }
         if constexpr (Formula == kFastConstAlpha) {
-            if (L > 256) run(MmxConstAlphaHigh{down, white});
-            else run(MmxConstAlphaLow{level});
+            if (L > 256)
+                run(MmxConstAlphaHigh{down, white});
+            else
+                run(MmxConstAlphaLow{level});
         }
     }
 }

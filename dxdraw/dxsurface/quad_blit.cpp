@@ -86,8 +86,7 @@ struct Raster {
         for (int64_t x = first;; x += step, u += du, v += dv) {
             const uint8_t* s;
             const uint8_t* m;
-            if (SourcePixels(u >> 16, v >> 16, &s, &m))
-                kernel(row + 4 * x, s, m, 1, &work, 0, 0, 0, 1);
+            if (SourcePixels(u >> 16, v >> 16, &s, &m)) kernel(row + 4 * x, s, m, 1, &work, 0, 0, 0, 1);
             if (x == last) break;
         }
     }
@@ -127,8 +126,8 @@ void AddBoundingBox(DxSurface32* target, const int16_t* points, int count, const
 
 }  // namespace
 
-int DxSurface32::BltQuad(const int16_t target[8], DxSurface* source, const int16_t source_points[8],
-                         const RECT* clip, const BLTPARAM* param) {
+int DxSurface32::BltQuad(const int16_t target[8], DxSurface* source, const int16_t source_points[8], const RECT* clip,
+                         const BLTPARAM* param) {
     Raster r;
     if (!target || !source_points || !Prepare(this, source, clip, param, &r)) return 0;
     auto px = [&](int i) { return int32_t{target[2 * i]}; };
@@ -188,8 +187,7 @@ int DxSurface32::BltTriangle(const int16_t target[6], DxSurface* source, const i
     const int top = order[0], middle = order[1], bottom = order[2];
     auto set = [&](EdgeStepper& e, EdgeStepper& s, int from, int to) {
         e.Set(target[2 * from], target[2 * from + 1], target[2 * to], target[2 * to + 1]);
-        s.Set(source_points[2 * from], source_points[2 * from + 1], source_points[2 * to],
-              source_points[2 * to + 1]);
+        s.Set(source_points[2 * from], source_points[2 * from + 1], source_points[2 * to], source_points[2 * to + 1]);
     };
     EdgeStepper a, b, sa, sb;
     a.Reset();

@@ -16,7 +16,7 @@ bool ShrinkRowsAvx2BuiltIn();
 // of the source row). Columns that span more than 8 pixels, or whose 8-pixel
 // read would pass `readable`, go through a plain loop. Call only on a
 // processor with AVX2.
-void ShrinkRowsAvx2(const uint8_t* src, ptrdiff_t src_pitch, int readable, uint8_t* dst, ptrdiff_t dst_pitch,
-                    int rows, const int* first, int columns);
+void ShrinkRowsAvx2(const uint8_t* src, ptrdiff_t src_pitch, int readable, uint8_t* dst, ptrdiff_t dst_pitch, int rows,
+                    const int* first, int columns);
 
 }  // namespace nesu::DxDraw

@@ -51,8 +51,8 @@ void PlainColumn(const uint8_t* row, int a, int b, uint8_t* out) {
 
 bool ShrinkRowsAvx2BuiltIn() { return true; }
 
-void ShrinkRowsAvx2(const uint8_t* src, ptrdiff_t src_pitch, int readable, uint8_t* dst, ptrdiff_t dst_pitch,
-                    int rows, const int* first, int columns) {
+void ShrinkRowsAvx2(const uint8_t* src, ptrdiff_t src_pitch, int readable, uint8_t* dst, ptrdiff_t dst_pitch, int rows,
+                    const int* first, int columns) {
     // Constants live here: nothing of this file may run at program start-up.
     const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 0, 0, 0, 0);
     const __m256i by_channel = _mm256_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15,  //
@@ -97,8 +97,8 @@ void ShrinkRowsAvx2(const uint8_t* src, ptrdiff_t src_pitch, int readable, uint8
             const __m256i p1 = PairSums(src + 4 * g.first[1], g.weights[1], by_channel);
             const __m256i p2 = PairSums(src + 4 * g.first[2], g.weights[2], by_channel);
             const __m256i p3 = PairSums(src + 4 * g.first[3], g.weights[3], by_channel);
-            const __m256i words = _mm256_packus_epi32(Averages(p0, p1, g.multipliers[0]),
-                                                      Averages(p2, p3, g.multipliers[1]));
+            const __m256i words =
+                _mm256_packus_epi32(Averages(p0, p1, g.multipliers[0]), Averages(p2, p3, g.multipliers[1]));
             const __m256i bytes = _mm256_packus_epi16(words, words);
             const __m256i pixels = _mm256_permutevar8x32_epi32(bytes, order);
             _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 4 * i), _mm256_castsi256_si128(pixels));

@@ -40,8 +40,8 @@ public:
                           const BLTPARAM* param) = 0;
     virtual int Blt(int x, int y, DxSurface* source, const RECT* source_area, const RECT* clip,
                     const BLTPARAM* param) = 0;
-    virtual int BltQuad(const int16_t target[8], DxSurface* source, const int16_t source_points[8],
-                        const RECT* clip, const BLTPARAM* param) = 0;
+    virtual int BltQuad(const int16_t target[8], DxSurface* source, const int16_t source_points[8], const RECT* clip,
+                        const BLTPARAM* param) = 0;
     virtual int BltTriangle(const int16_t target[6], DxSurface* source, const int16_t source_points[6],
                             const RECT* clip, const BLTPARAM* param) = 0;
     virtual void Stretch(const RECT* target, DxSurface* source, const RECT* source_area);
@@ -81,13 +81,12 @@ public:
     // plain copy when null), clipped to `clip` (this surface's clip
     // rectangle when null) and to this surface. 0 when nothing could be
     // drawn for a reason of the source or the parameters, 1 otherwise.
-    int Blt(int x, int y, DxSurface* source, const RECT* source_area, const RECT* clip,
-            const BLTPARAM* param) override;
+    int Blt(int x, int y, DxSurface* source, const RECT* source_area, const RECT* clip, const BLTPARAM* param) override;
     // Textured quadrilateral and triangle through the plain kernels.
     int BltQuad(const int16_t target[8], DxSurface* source, const int16_t source_points[8], const RECT* clip,
                 const BLTPARAM* param) override;
-    int BltTriangle(const int16_t target[6], DxSurface* source, const int16_t source_points[6],
-                    const RECT* clip, const BLTPARAM* param) override;
+    int BltTriangle(const int16_t target[6], DxSurface* source, const int16_t source_points[6], const RECT* clip,
+                    const BLTPARAM* param) override;
     // Resizes `source_area` of the source into `target` of this surface:
     // shrinking averages, enlarging repeats whole source pixels.
     void Stretch(const RECT* target, DxSurface* source, const RECT* source_area) override;

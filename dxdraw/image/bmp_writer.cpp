@@ -15,7 +15,8 @@ int DxImage::SaveBMP32(std::u16string_view path) { return SaveBmp(path, 32); }
 int DxImage::SaveBmp(std::u16string_view path, uint32_t bits) {
     if (!HasPixels() || GetBitCount() != 32) return 0;
     const int32_t width = GetWidth();
-    const size_t out_row = bits == 24 ? (3 * static_cast<size_t>(width) + 3) & ~size_t{3} : 4 * static_cast<size_t>(width);
+    const size_t out_row =
+        bits == 24 ? (3 * static_cast<size_t>(width) + 3) & ~size_t{3} : 4 * static_cast<size_t>(width);
     const size_t image_bytes = out_row * static_cast<size_t>(rows_);
     const size_t offset = kBitmapFileHeaderSize + kBitmapInfoHeaderSize;
 

@@ -37,10 +37,10 @@ struct RGBQUAD {
 };
 static_assert(sizeof(RGBQUAD) == 4);
 
-inline constexpr uint32_t kBiRgb = 0;                 // uncompressed rows
-inline constexpr size_t kBitmapInfoHeaderSize = 40;   // biSize of the headers we write
-inline constexpr size_t kBitmapFileHeaderSize = 14;   // "BM", size, reserved, offset
-inline constexpr int32_t kMaxImageSide = 16384;       // largest width or height accepted
+inline constexpr uint32_t kBiRgb = 0;                // uncompressed rows
+inline constexpr size_t kBitmapInfoHeaderSize = 40;  // biSize of the headers we write
+inline constexpr size_t kBitmapFileHeaderSize = 14;  // "BM", size, reserved, offset
+inline constexpr int32_t kMaxImageSide = 16384;      // largest width or height accepted
 
 // Bytes of one row of `width` pixels of `bits` bits, padded to 4 bytes.
 // Partial bytes of 1- and 4-bit rows count as whole bytes.

@@ -63,53 +63,52 @@ namespace {
 // One row of a packed DIB into 32-bit pixels (blue, green, red, transparency).
 void ConvertRow(uint8_t* out, const uint8_t* in, int width, uint32_t bits, const uint8_t* colors) {
     switch (bits) {
-    case 8:
-        for (int x = 0; x < width; ++x, out += 4) {
-            const uint8_t* c = colors + 4 * static_cast<size_t>(in[x]);
-            out[0] = c[0];
-            out[1] = c[1];
-            out[2] = c[2];
+        case 8:
+            for (int x = 0; x < width; ++x, out += 4) {
+                const uint8_t* c = colors + 4 * static_cast<size_t>(in[x]);
+                out[0] = c[0];
+                out[1] = c[1];
+                out[2] = c[2];
+                out[3] = 0;
+            }
+            break;
+        case 16:
+            for (int x = 0; x < width; ++x, out += 4, in += 2) {
+                const unsigned v = ReadLe16(in);
+                auto expand = [](unsigned c) { return static_cast<uint8_t>((c << 3) | (c & 7)); };
+                out[0] = expand(v & 31);
+                out[1] = expand((v >> 5) & 31);
+                out[2] = expand((v >> 10) & 31);
+                out[3] = (v & 0x8000) ? 255 : 0;
+            }
+            break;
+        case 24: {
+            // Four bytes at a time; the last pixel alone, as its fourth byte may
+            // lie past the data.
+            int x = 0;
+            for (; x + 1 < width; ++x, out += 4, in += 3) {
+                uint32_t v;
+                std::memcpy(&v, in, 4);
+                v &= 0x00FFFFFFu;
+                std::memcpy(out, &v, 4);
+            }
+            out[0] = in[0];
+            out[1] = in[1];
+            out[2] = in[2];
             out[3] = 0;
+            break;
         }
-        break;
-    case 16:
-        for (int x = 0; x < width; ++x, out += 4, in += 2) {
-            const unsigned v = ReadLe16(in);
-            auto expand = [](unsigned c) { return static_cast<uint8_t>((c << 3) | (c & 7)); };
-            out[0] = expand(v & 31);
-            out[1] = expand((v >> 5) & 31);
-            out[2] = expand((v >> 10) & 31);
-            out[3] = (v & 0x8000) ? 255 : 0;
-        }
-        break;
-    case 24: {
-        // Four bytes at a time; the last pixel alone, as its fourth byte may
-        // lie past the data.
-        int x = 0;
-        for (; x + 1 < width; ++x, out += 4, in += 3) {
-            uint32_t v;
-            std::memcpy(&v, in, 4);
-            v &= 0x00FFFFFFu;
-            std::memcpy(out, &v, 4);
-        }
-        out[0] = in[0];
-        out[1] = in[1];
-        out[2] = in[2];
-        out[3] = 0;
-        break;
-    }
-    case 32:
-        // The stored fourth byte is an opacity; surfaces keep a transparency
-        // (255 - a, which is a XOR 255).
-        for (int x = 0; x < width; ++x, out += 4, in += 4) {
-            uint32_t v;
-            std::memcpy(&v, in, 4);
-            v ^= 0xFF000000u;
-            std::memcpy(out, &v, 4);
-        }
-        break;
-    default:
-        break;
+        case 32:
+            // The stored fourth byte is an opacity; surfaces keep a transparency
+            // (255 - a, which is a XOR 255).
+            for (int x = 0; x < width; ++x, out += 4, in += 4) {
+                uint32_t v;
+                std::memcpy(&v, in, 4);
+                v ^= 0xFF000000u;
+                std::memcpy(out, &v, 4);
+            }
+            break;
+        default: break;
     }
 }
 

@@ -48,8 +48,7 @@ public:
     // colours, sides 1..16384), that the rows fit and, for 8 bits, that
     // every index has a colour. 1 or 0; any other depth than 32 gives 0.
     // 1- and 4-bit bitmaps and unusual bit counts load as all-zero pixels.
-    virtual int CreateFromDib(const void* dib, size_t dib_bytes, const void* pixels = nullptr,
-                              size_t pixel_bytes = 0);
+    virtual int CreateFromDib(const void* dib, size_t dib_bytes, const void* pixels = nullptr, size_t pixel_bytes = 0);
 
     // Reads a picture file whole and decodes it (see LoadFromMemory): the
     // member `name` of the archive (unpacked), or without an archive the file

@@ -81,63 +81,60 @@ uint8_t* DecodePng(const uint8_t* data, size_t size, size_t* out_size) {
     int palette_count = 0;
     bool expand_palette = false;
     switch (color_type) {
-    case PNG_COLOR_TYPE_PALETTE: {
-        png_colorp palette = nullptr;
-        int count = 0;
-        if (!png_get_PLTE(png, info, &palette, &count) || count < 1 || count > 256)
-            png_error(png, "palette image without a palette");
-        for (int i = 0; i < count; ++i) table[i] = RGBQUAD{palette[i].blue, palette[i].green, palette[i].red, 0};
-        palette_count = count;
-        if (trns) {
-            // Expanded to blue, green, red, alpha here rather than by
-            // libpng, so that every index can be checked on the way.
-            png_bytep alpha = nullptr;
-            int alpha_count = 0;
-            png_get_tRNS(png, info, &alpha, &alpha_count, nullptr);
-            for (int i = 0; i < count; ++i) table[i].rgbReserved = i < alpha_count && alpha ? alpha[i] : 255;
-            if (depth < 8) png_set_packing(png);
-            expand_palette = true;
-            bits = 32;
-        } else {
-            bits = static_cast<uint32_t>(depth);
-            colors = static_cast<uint32_t>(count);
-        }
-        break;
-    }
-    case PNG_COLOR_TYPE_GRAY:
-        if (trns) {
-            png_set_gray_to_rgb(png);
-            png_set_tRNS_to_alpha(png);
-            bits = 32;
-        } else {
-            // One grey per value the rows can hold; 16-bit samples arrive
-            // stripped to 8 bits and take the 8-bit ramp.
-            bits = static_cast<uint32_t>(depth);
-            const int levels_depth = source_depth > 8 ? 8 : source_depth;
-            colors = 1u << levels_depth;
-            for (uint32_t i = 0; i < colors; ++i) {
-                auto v = static_cast<uint8_t>(i * 255 / (colors - 1));
-                table[i] = RGBQUAD{v, v, v, 0};
+        case PNG_COLOR_TYPE_PALETTE: {
+            png_colorp palette = nullptr;
+            int count = 0;
+            if (!png_get_PLTE(png, info, &palette, &count) || count < 1 || count > 256)
+                png_error(png, "palette image without a palette");
+            for (int i = 0; i < count; ++i) table[i] = RGBQUAD{palette[i].blue, palette[i].green, palette[i].red, 0};
+            palette_count = count;
+            if (trns) {
+                // Expanded to blue, green, red, alpha here rather than by
+                // libpng, so that every index can be checked on the way.
+                png_bytep alpha = nullptr;
+                int alpha_count = 0;
+                png_get_tRNS(png, info, &alpha, &alpha_count, nullptr);
+                for (int i = 0; i < count; ++i) table[i].rgbReserved = i < alpha_count && alpha ? alpha[i] : 255;
+                if (depth < 8) png_set_packing(png);
+                expand_palette = true;
+                bits = 32;
+            } else {
+                bits = static_cast<uint32_t>(depth);
+                colors = static_cast<uint32_t>(count);
             }
+            break;
         }
-        break;
-    case PNG_COLOR_TYPE_GRAY_ALPHA:
-        png_set_gray_to_rgb(png);
-        bits = 32;
-        break;
-    case PNG_COLOR_TYPE_RGB:
-        if (trns) {
-            png_set_tRNS_to_alpha(png);
+        case PNG_COLOR_TYPE_GRAY:
+            if (trns) {
+                png_set_gray_to_rgb(png);
+                png_set_tRNS_to_alpha(png);
+                bits = 32;
+            } else {
+                // One grey per value the rows can hold; 16-bit samples arrive
+                // stripped to 8 bits and take the 8-bit ramp.
+                bits = static_cast<uint32_t>(depth);
+                const int levels_depth = source_depth > 8 ? 8 : source_depth;
+                colors = 1u << levels_depth;
+                for (uint32_t i = 0; i < colors; ++i) {
+                    auto v = static_cast<uint8_t>(i * 255 / (colors - 1));
+                    table[i] = RGBQUAD{v, v, v, 0};
+                }
+            }
+            break;
+        case PNG_COLOR_TYPE_GRAY_ALPHA:
+            png_set_gray_to_rgb(png);
             bits = 32;
-        } else {
-            bits = 24;
-        }
-        break;
-    case PNG_COLOR_TYPE_RGB_ALPHA:
-        bits = 32;
-        break;
-    default:
-        png_error(png, "unknown colour type");
+            break;
+        case PNG_COLOR_TYPE_RGB:
+            if (trns) {
+                png_set_tRNS_to_alpha(png);
+                bits = 32;
+            } else {
+                bits = 24;
+            }
+            break;
+        case PNG_COLOR_TYPE_RGB_ALPHA: bits = 32; break;
+        default: png_error(png, "unknown colour type");
     }
     if (bits == 24 || bits == 32) png_set_bgr(png);
     png_set_interlace_handling(png);

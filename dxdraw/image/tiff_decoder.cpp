@@ -47,10 +47,10 @@ tmsize_t WriteProc(thandle_t, void*, tmsize_t) { return 0; }
 toff_t SeekProc(thandle_t handle, toff_t offset, int whence) {
     auto* s = static_cast<MemoryStream*>(handle);
     switch (whence) {
-    case SEEK_SET: s->position = offset; break;
-    case SEEK_CUR: s->position += offset; break;
-    case SEEK_END: s->position = s->size + offset; break;
-    default: break;
+        case SEEK_SET: s->position = offset; break;
+        case SEEK_CUR: s->position += offset; break;
+        case SEEK_END: s->position = s->size + offset; break;
+        default: break;
     }
     return s->position;
 }
@@ -128,7 +128,11 @@ PackedDib LoadTiffToDib(const void* data, size_t size) {
     if (pixel_bytes > 4 || (bits_per_sample != 8 && pixel_bytes > 1)) return {};
 
     const uint32_t sample_bits = bits_per_sample * pixel_bytes;
-    const uint32_t bits = sample_bits < 2 ? 1 : sample_bits < 5 ? 4 : sample_bits <= 8 ? 8 : sample_bits <= 24 ? 24 : 32;
+    const uint32_t bits = sample_bits < 2     ? 1
+                          : sample_bits < 5   ? 4
+                          : sample_bits <= 8  ? 8
+                          : sample_bits <= 24 ? 24
+                                              : 32;
     const uint32_t colors = bits <= 8 ? 1u << bits : 0;
     const size_t row_bytes = DibRowBytes(bits, width);
     const size_t header_bytes = kBitmapInfoHeaderSize + 4 * size_t{colors};

@@ -21,8 +21,8 @@ std::filesystem::path g_root;
 void Save(const std::string& target, const std::string& name, const Bytes& bytes) {
     const std::filesystem::path dir = g_root / target;
     std::filesystem::create_directories(dir);
-    std::ofstream(dir / name, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                      static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(dir / name, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
 Bytes Ramp(size_t n, int step) {
@@ -67,7 +67,8 @@ int main(int argc, char** argv) {
     Save("fuzz_jpeg_decoder", "colour", nesu::test::WriteJpeg(8, 8, 3, Ramp(192, 5), 75));
     Save("fuzz_jpeg_decoder", "grey", nesu::test::WriteJpeg(9, 3, 1, Ramp(27, 9), 50));
 
-    Save("fuzz_tiff_decoder", "rgb", nesu::test::WriteTiff(TiffSpec{3, 2, 3, 8, PHOTOMETRIC_RGB, 1, false, {}, Ramp(18, 13)}));
+    Save("fuzz_tiff_decoder", "rgb",
+         nesu::test::WriteTiff(TiffSpec{3, 2, 3, 8, PHOTOMETRIC_RGB, 1, false, {}, Ramp(18, 13)}));
     Save("fuzz_tiff_decoder", "rgba",
          nesu::test::WriteTiff(TiffSpec{2, 3, 4, 8, PHOTOMETRIC_RGB, 2, true, {}, Ramp(24, 11)}));
     Save("fuzz_tiff_decoder", "grey",

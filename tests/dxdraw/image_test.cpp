@@ -3,11 +3,11 @@
 #include "dxdraw/image/image.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <unistd.h>
 
 #include "dxdraw/image/dib_section.h"
 #include "dxdraw/image/draw_context.h"
@@ -84,19 +84,31 @@ TEST(DxImageTest, CreateFromDibConvertsEachDepth) {
         const char* name;
         uint16_t bits;
         Bytes table;
-        Bytes rows;           // bottom row first
-        uint32_t expect[4];   // top-left, top-right, bottom-left, bottom-right
+        Bytes rows;          // bottom row first
+        uint32_t expect[4];  // top-left, top-right, bottom-left, bottom-right
     };
     const Case cases[] = {
-        {"8-bit", 8, {1, 2, 3, 0, 10, 20, 30, 0}, {1, 0, 0, 0, 0, 1, 0, 0},
+        {"8-bit",
+         8,
+         {1, 2, 3, 0, 10, 20, 30, 0},
+         {1, 0, 0, 0, 0, 1, 0, 0},
          {0x00030201, 0x001E140A, 0x001E140A, 0x00030201}},
         // 0x7FFF is white, 0x8000 black and invisible; 5-bit 16 -> 128, 17 -> 137, 1 -> 9.
-        {"16-bit", 16, {}, {0xFF, 0x7F, 0x00, 0x80, 0x10, 0x44, 0x01, 0x00},
+        {"16-bit",
+         16,
+         {},
+         {0xFF, 0x7F, 0x00, 0x80, 0x10, 0x44, 0x01, 0x00},
          {0x00890080, 0x00000009, 0x00FFFFFF, 0xFF000000}},
-        {"24-bit", 24, {}, {1, 2, 3, 4, 5, 6, 0, 0, 7, 8, 9, 10, 11, 12, 0, 0},
+        {"24-bit",
+         24,
+         {},
+         {1, 2, 3, 4, 5, 6, 0, 0, 7, 8, 9, 10, 11, 12, 0, 0},
          {0x00090807, 0x000C0B0A, 0x00030201, 0x00060504}},
         // The file's fourth byte is an opacity: 255 opaque, 0 invisible.
-        {"32-bit", 32, {}, {1, 2, 3, 255, 4, 5, 6, 0, 7, 8, 9, 128, 10, 11, 12, 1},
+        {"32-bit",
+         32,
+         {},
+         {1, 2, 3, 255, 4, 5, 6, 0, 7, 8, 9, 128, 10, 11, 12, 1},
          {0x7F090807, 0xFE0C0B0A, 0x00030201, 0xFF060504}},
     };
     for (const Case& c : cases) {
@@ -221,9 +233,9 @@ TEST(DxImageTest, LoadFromMemoryChoosesTheDecoderBySignature) {
 class DxImageFileTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = std::filesystem::temp_directory_path() /
-               ("nesu_image_test_" + std::to_string(::getpid()) + "_" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir_ =
+            std::filesystem::temp_directory_path() / ("nesu_image_test_" + std::to_string(::getpid()) + "_" +
+                                                      ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::create_directories(dir_);
     }
     void TearDown() override { std::filesystem::remove_all(dir_); }
@@ -318,8 +330,8 @@ TEST(DibSectionTest, CreateMakesRowsAndAZeroColourTable) {
         int width, height, bits;
         size_t row_bytes, colors;
     };
-    const Case cases[] = {{3, 2, 1, 4, 2}, {3, 2, 4, 4, 16}, {3, 2, 8, 4, 256}, {3, 2, 16, 8, 0},
-                          {3, 2, 24, 12, 0}, {3, -2, 32, 12, 0}};
+    const Case cases[] = {{3, 2, 1, 4, 2},  {3, 2, 4, 4, 16},  {3, 2, 8, 4, 256},
+                          {3, 2, 16, 8, 0}, {3, 2, 24, 12, 0}, {3, -2, 32, 12, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.bits);
         DibSection dib;

@@ -32,10 +32,9 @@ TEST(KernelTablesTest, LookupTablesHoldTheirFormulas) {
 }
 
 TEST(KernelTablesTest, BothTablesFillTheSameTwentyNineKernels) {
-    for (const BltKernelTable* t : {&PlainKernelTable(), &MmxKernelTable(), &PlainReferenceTable(),
-                                    &MmxReferenceTable()}) {
-        for (int index = 0; index < 64; ++index)
-            EXPECT_EQ(t->entry[index] != nullptr, IsFilledOp(index & 15)) << index;
+    for (const BltKernelTable* t :
+         {&PlainKernelTable(), &MmxKernelTable(), &PlainReferenceTable(), &MmxReferenceTable()}) {
+        for (int index = 0; index < 64; ++index) EXPECT_EQ(t->entry[index] != nullptr, IsFilledOp(index & 15)) << index;
         // Op 11 is one kernel for all four groups.
         EXPECT_EQ(t->entry[11], t->entry[27]);
         EXPECT_EQ(t->entry[11], t->entry[59]);
@@ -48,9 +47,9 @@ enum Table { kPlain, kMmx };
 struct KernelCase {
     const char* name;
     Table table;
-    uint32_t flags;   // kernel index and flags
+    uint32_t flags;  // kernel index and flags
     int level;
-    uint32_t color;   // as Blt hands it on: all ones unless BLT_COLOR
+    uint32_t color;     // as Blt hands it on: all ones unless BLT_COLOR
     uint32_t src, dst;  // 0xTTRRGGBB
     uint8_t mask;
     uint32_t expect;
@@ -213,10 +212,10 @@ TEST(FastKernelTest, VectorPathsMatchTheFormulaLoops) {
                             p.level = static_cast<int16_t>(levels[rng() % std::size(levels)]);
                             p.color = 0xFF000000u | (rng() & 0xFFFFFF);
                             if (mmx && !(flags & BLT_COLOR)) p.color = 0xFFFFFFFFu;
-                            reference.entry[index](expect.dst.data() + start, expect.src.data() + start, nullptr,
-                                                   width, &p, pitch, pitch, pitch, height);
-                            fast.entry[index](b.dst.data() + start, b.src.data() + start, nullptr, width, &p,
-                                              pitch, pitch, pitch, height);
+                            reference.entry[index](expect.dst.data() + start, expect.src.data() + start, nullptr, width,
+                                                   &p, pitch, pitch, pitch, height);
+                            fast.entry[index](b.dst.data() + start, b.src.data() + start, nullptr, width, &p, pitch,
+                                              pitch, pitch, height);
                             ASSERT_EQ(b.dst, expect.dst)
                                 << "simd " << static_cast<int>(simd) << " mmx " << mmx << " index " << index
                                 << " flags " << std::hex << flags << std::dec << " level " << p.level << " width "

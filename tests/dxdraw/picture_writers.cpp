@@ -136,8 +136,8 @@ void TiffUnmap(thandle_t, void*, toff_t) {}
 
 Bytes WriteTiff(const TiffSpec& spec) {
     TiffMemory memory;
-    TIFF* tif = TIFFClientOpen("", "w", &memory, TiffRead, TiffWrite, TiffSeek, TiffClose, TiffSize, TiffMap,
-                               TiffUnmap);
+    TIFF* tif =
+        TIFFClientOpen("", "w", &memory, TiffRead, TiffWrite, TiffSeek, TiffClose, TiffSize, TiffMap, TiffUnmap);
     if (!tif) throw std::runtime_error("tiff writer failed");
     TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, static_cast<uint32_t>(spec.width));
     TIFFSetField(tif, TIFFTAG_IMAGELENGTH, static_cast<uint32_t>(spec.height));
@@ -146,8 +146,8 @@ Bytes WriteTiff(const TiffSpec& spec) {
     TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, static_cast<uint16_t>(spec.photometric));
     TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
     TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
-    const uint32_t rps = spec.rows_per_strip ? static_cast<uint32_t>(spec.rows_per_strip)
-                                             : static_cast<uint32_t>(spec.height);
+    const uint32_t rps =
+        spec.rows_per_strip ? static_cast<uint32_t>(spec.rows_per_strip) : static_cast<uint32_t>(spec.height);
     TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, rps);
     if (spec.extra_alpha) {
         const uint16_t extra[1] = {EXTRASAMPLE_UNASSALPHA};
@@ -207,7 +207,8 @@ Bytes WriteBmp(const BmpSpec& spec) {
     put32(30, spec.compression);
     put32(34, static_cast<uint32_t>(spec.rows.size()));
     put32(46, spec.colors_used);
-    if (!spec.palette.empty()) std::memcpy(out.data() + 14 + spec.header_size, spec.palette.data(), spec.palette.size());
+    if (!spec.palette.empty())
+        std::memcpy(out.data() + 14 + spec.header_size, spec.palette.data(), spec.palette.size());
     out.insert(out.end(), spec.rows.begin(), spec.rows.end());
     return out;
 }

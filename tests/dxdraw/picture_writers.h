@@ -32,14 +32,14 @@ Bytes WriteJpeg(int width, int height, int components, const Bytes& rows, int qu
 struct TiffSpec {
     int width = 1;
     int height = 1;
-    int samples = 3;          // samples per pixel
-    int bits = 8;             // bits per sample
-    int photometric = 2;      // PHOTOMETRIC_*
-    int rows_per_strip = 0;   // 0: the whole picture in one strip
-    bool extra_alpha = false; // the fourth sample is unassociated alpha
+    int samples = 3;           // samples per pixel
+    int bits = 8;              // bits per sample
+    int photometric = 2;       // PHOTOMETRIC_*
+    int rows_per_strip = 0;    // 0: the whole picture in one strip
+    bool extra_alpha = false;  // the fourth sample is unassociated alpha
     // Colour map (photometric 3): 3 x 2^bits 16-bit entries, red then green then blue.
     std::vector<uint16_t> color_map;
-    Bytes rows;               // packed rows, top row first
+    Bytes rows;  // packed rows, top row first
 };
 Bytes WriteTiff(const TiffSpec& spec);
 // The entry of `tag` in the first directory of a little-endian TIFF file:

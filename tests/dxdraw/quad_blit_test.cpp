@@ -22,7 +22,9 @@ BLTPARAM Counting() {
     p.level = 256;
     return p;
 }
-SurfacePtr Ones(int size) { return MakeSurface(size, size, [](int, int) { return 0x00010101u; }); }
+SurfacePtr Ones(int size) {
+    return MakeSurface(size, size, [](int, int) { return 0x00010101u; });
+}
 int Count(const DxSurface& s, int x, int y) { return static_cast<int>(Px(s, x, y) & 0xFF); }
 
 TEST(QuadBlitTest, SquareCopiesPixelForPixel) {

@@ -63,9 +63,9 @@ TEST(BltTest, ClipTable) {
         SurfacePtr src = MakeSurface(4, 4, SourcePixel);
         SurfacePtr dst = MakeSurface(8, 8);
         ASSERT_TRUE(src && dst);
-        EXPECT_EQ(dst->Blt(c.x, c.y, src.get(), c.has_area ? &c.area : nullptr, c.has_clip ? &c.clip : nullptr,
-                           nullptr),
-                  c.result);
+        EXPECT_EQ(
+            dst->Blt(c.x, c.y, src.get(), c.has_area ? &c.area : nullptr, c.has_clip ? &c.clip : nullptr, nullptr),
+            c.result);
         EXPECT_EQ(dst->GetUpdateRect(), c.drawn);
         for (int y = 0; y < 8; ++y) {
             for (int x = 0; x < 8; ++x) {
@@ -282,13 +282,25 @@ TEST(StretchTest, ShrinkAveragesAndEnlargeRepeats) {
         std::vector<uint32_t> expect;  // the target rectangle, rows top first
     };
     const Case cases[] = {
-        {"4 to 2 truncates", 4, 1, {0x01010101, 0x02020202, 0x10FF0003, 0x12FF0004}, {0, 0, 2, 1},
+        {"4 to 2 truncates",
+         4,
+         1,
+         {0x01010101, 0x02020202, 0x10FF0003, 0x12FF0004},
+         {0, 0, 2, 1},
          {0x01010101, 0x11FF0003}},
-        {"2 to 4 repeats", 2, 1, {0x01020304, 0x05060708}, {0, 0, 4, 1},
+        {"2 to 4 repeats",
+         2,
+         1,
+         {0x01020304, 0x05060708},
+         {0, 0, 4, 1},
          {0x01020304, 0x01020304, 0x05060708, 0x05060708}},
         {"3 to 2", 3, 1, {0x000000FF, 0x00000010, 0x00000011}, {0, 0, 2, 1}, {0x000000FF, 0x00000010}},
-        {"4 x 4 to 2 x 2 in two passes", 4, 4,
-         {1, 2, 0, 0, 4, 4, 0, 0, 9, 9, 9, 9, 9, 9, 9, 10}, {1, 1, 3, 3}, {2, 0, 9, 9}},
+        {"4 x 4 to 2 x 2 in two passes",
+         4,
+         4,
+         {1, 2, 0, 0, 4, 4, 0, 0, 9, 9, 9, 9, 9, 9, 9, 10},
+         {1, 1, 3, 3},
+         {2, 0, 9, 9}},
         {"columns 1 to 3", 1, 2, {0x00000007, 0x00000009}, {0, 0, 1, 3}, {7, 7, 9}},
     };
     for (const Case& c : cases) {
@@ -299,7 +311,8 @@ TEST(StretchTest, ShrinkAveragesAndEnlargeRepeats) {
         const int w = c.target.right - c.target.left;
         for (int y = 0; y < 5; ++y) {
             for (int x = 0; x < 5; ++x) {
-                const bool inside = x >= c.target.left && x < c.target.right && y >= c.target.top && y < c.target.bottom;
+                const bool inside =
+                    x >= c.target.left && x < c.target.right && y >= c.target.top && y < c.target.bottom;
                 const uint32_t want = inside ? c.expect[(y - c.target.top) * w + (x - c.target.left)] : 0xEEEEEEEEu;
                 ASSERT_EQ(Px(*dst, x, y), want) << x << "," << y;
             }
@@ -352,16 +365,16 @@ TEST(StretchTest, RandomPicturesMatchTheTwoPassesByHand) {
     const RECT area{3, 2, 97, 61};
     const BlitSimd saved = GetBlitSimd();
     for (int level = 0; level <= static_cast<int>(BestBlitSimd()); ++level)
-    for (const auto& size : sizes) {
-        SetBlitSimd(static_cast<BlitSimd>(level));
-        SCOPED_TRACE(testing::Message() << size[0] << "x" << size[1] << " simd " << level);
-        SurfacePtr dst = MakeSurface(size[0], size[1]);
-        const RECT target{0, 0, size[0], size[1]};
-        dst->Stretch(&target, src.get(), &area);
-        const std::vector<uint32_t> want = StretchByHand(*src, area, size[0], size[1]);
-        for (int y = 0; y < size[1]; ++y)
-            for (int x = 0; x < size[0]; ++x) ASSERT_EQ(Px(*dst, x, y), want[y * size[0] + x]) << x << "," << y;
-    }
+        for (const auto& size : sizes) {
+            SetBlitSimd(static_cast<BlitSimd>(level));
+            SCOPED_TRACE(testing::Message() << size[0] << "x" << size[1] << " simd " << level);
+            SurfacePtr dst = MakeSurface(size[0], size[1]);
+            const RECT target{0, 0, size[0], size[1]};
+            dst->Stretch(&target, src.get(), &area);
+            const std::vector<uint32_t> want = StretchByHand(*src, area, size[0], size[1]);
+            for (int y = 0; y < size[1]; ++y)
+                for (int x = 0; x < size[0]; ++x) ASSERT_EQ(Px(*dst, x, y), want[y * size[0] + x]) << x << "," << y;
+        }
     SetBlitSimd(saved);
 }
 

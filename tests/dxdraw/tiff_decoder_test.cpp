@@ -55,21 +55,31 @@ TEST(TiffDecoderTest, LoadsEachKindTopRowFirstAsBgr) {
     const Bytes indices = {0, 0, 1, 7, 0, 0};
     const Bytes grey = {0, 9, 255, 77, 9, 128};
     const TiffCase cases[] = {
-        {"RGB", {3, 2, 3, 8, PHOTOMETRIC_RGB, 0, false, {}, rgb}, 24,
-         {0x000A141E, 0x0028323C, 0x00010203, 0x00040506}},
-        {"RGBA", {3, 2, 4, 8, PHOTOMETRIC_RGB, 0, true, {}, rgba}, 32,
+        {"RGB", {3, 2, 3, 8, PHOTOMETRIC_RGB, 0, false, {}, rgb}, 24, {0x000A141E, 0x0028323C, 0x00010203, 0x00040506}},
+        {"RGBA",
+         {3, 2, 4, 8, PHOTOMETRIC_RGB, 0, true, {}, rgba},
+         32,
          {0x000A141E, 0xFF28323C, 0x9B010203, 0xFE040506}},
-        {"palette, 16-bit map", {3, 2, 1, 8, PHOTOMETRIC_PALETTE, 0, false, ColorMap(true), indices}, 8,
+        {"palette, 16-bit map",
+         {3, 2, 1, 8, PHOTOMETRIC_PALETTE, 0, false, ColorMap(true), indices},
+         8,
          {0x00FF0000, 0x00008001, 0x000307FF, 0x00FF0000}},
-        {"palette, 8-bit map", {3, 2, 1, 8, PHOTOMETRIC_PALETTE, 0, false, ColorMap(false), indices}, 8,
+        {"palette, 8-bit map",
+         {3, 2, 1, 8, PHOTOMETRIC_PALETTE, 0, false, ColorMap(false), indices},
+         8,
          {0x00FF0000, 0x00008001, 0x000307FF, 0x00FF0000}},
-        {"grey", {3, 2, 1, 8, PHOTOMETRIC_MINISBLACK, 0, false, {}, grey}, 8,
+        {"grey",
+         {3, 2, 1, 8, PHOTOMETRIC_MINISBLACK, 0, false, {}, grey},
+         8,
          {0x00000000, 0x00FFFFFF, 0x004D4D4D, 0x00808080}},
-        {"grey, white is zero", {3, 2, 1, 8, PHOTOMETRIC_MINISWHITE, 0, false, {}, grey}, 8,
+        {"grey, white is zero",
+         {3, 2, 1, 8, PHOTOMETRIC_MINISWHITE, 0, false, {}, grey},
+         8,
          {0x00FFFFFF, 0x00000000, 0x00B2B2B2, 0x007F7F7F}},
-        {"palette of 4 bits loads black", {3, 2, 1, 4, PHOTOMETRIC_PALETTE, 0, false,
-                                           std::vector<uint16_t>(48, 65535), {0x12, 0x30, 0x45, 0x60}},
-         1, {0, 0, 0, 0}},
+        {"palette of 4 bits loads black",
+         {3, 2, 1, 4, PHOTOMETRIC_PALETTE, 0, false, std::vector<uint16_t>(48, 65535), {0x12, 0x30, 0x45, 0x60}},
+         1,
+         {0, 0, 0, 0}},
     };
     for (const TiffCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -93,7 +103,8 @@ TEST(TiffDecoderTest, LoadsEachKindTopRowFirstAsBgr) {
 TiffSpec Gradient(int width, int height, int rows_per_strip) {
     TiffSpec spec{width, height, 3, 8, PHOTOMETRIC_RGB, rows_per_strip, false, {}, {}};
     for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) spec.rows.insert(spec.rows.end(), {static_cast<uint8_t>(y), static_cast<uint8_t>(x), 7});
+        for (int x = 0; x < width; ++x)
+            spec.rows.insert(spec.rows.end(), {static_cast<uint8_t>(y), static_cast<uint8_t>(x), 7});
     return spec;
 }
 
@@ -106,7 +117,8 @@ TEST(TiffDecoderTest, StripsThatDoNotDivideTheHeight) {
         DxImage image(32);
         ASSERT_EQ(image.CreateFromDib(dib.data(), dib.size()), 1);
         for (int y = 0; y < 7; ++y)
-            for (int x = 0; x < 5; ++x) ASSERT_EQ(PixelAt(image, x, y), 0x00000007u | x << 8 | y << 16) << x << "," << y;
+            for (int x = 0; x < 5; ++x)
+                ASSERT_EQ(PixelAt(image, x, y), 0x00000007u | x << 8 | y << 16) << x << "," << y;
     }
 }
 
@@ -132,7 +144,7 @@ TEST(TiffDecoderTest, DamagedAndUnsupportedFilesAreRefused) {
     const size_t offsets = test::FindTiffEntry(good, TIFFTAG_STRIPOFFSETS);
     ASSERT_NE(offsets, 0u);
     past_end[offsets + 10] = 0x7F;  // the strip now starts 2 GB into a tiny file
-    Bytes over_end = good;  // the strip starts 10 bytes before the end of the file
+    Bytes over_end = good;          // the strip starts 10 bytes before the end of the file
     const uint32_t late = static_cast<uint32_t>(good.size() - 10);
     for (int i = 0; i < 4; ++i) over_end[offsets + 8 + i] = static_cast<uint8_t>(late >> (8 * i));
     TiffSpec sixteen = Gradient(2, 2, 0);
