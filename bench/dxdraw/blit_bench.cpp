@@ -9,6 +9,7 @@
 
 #include <cstring>
 #include <random>
+#include <string>
 
 #include "bench/dxdraw/anchor_timing.h"
 #include "dxdraw/dxsurface/library_init.h"
@@ -46,11 +47,7 @@ pixman_image_t* PixmanOver(DxSurface* s) {
                                     reinterpret_cast<uint32_t*>(s->GetPixels()), static_cast<int>(s->GetRowBytes()));
 }
 
-void BM_Blt(benchmark::State& state) {
-    const Kernel& k = kKernels[state.range(0)];
-    const bool mmx = state.range(1) != 0;
-    const int w = kSizes[state.range(2)][0];
-    const int h = kSizes[state.range(2)][1];
+void BM_Blt(benchmark::State& state, const Kernel& k, bool mmx, int w, int h) {
     InitBlitter();
     EnableMMX(mmx);
     DxSurface* src = RandomSurface(w, h, 1);
@@ -75,7 +72,6 @@ void BM_Blt(benchmark::State& state) {
     state.counters["x_memcpy"] = ours / copy;
     state.counters["x_pixman"] = ours / over;
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes));
-    state.SetLabel(std::string(k.name) + (mmx ? "/mmx " : "/plain ") + std::to_string(w) + "x" + std::to_string(h));
     pixman_image_unref(ps);
     pixman_image_unref(pd);
     src->Release();
@@ -83,15 +79,7 @@ void BM_Blt(benchmark::State& state) {
     EnableMMX(0);
 }
 
-void BltArguments(benchmark::internal::Benchmark* b) {
-    for (int k = 0; k < static_cast<int>(std::size(kKernels)); ++k)
-        for (int mmx : {1, 0})
-            for (int s = 0; s < static_cast<int>(std::size(kSizes)); ++s) b->Args({k, mmx, s});
-}
-BENCHMARK(BM_Blt)->Apply(BltArguments)->MinTime(0.05);
-
-void BM_StretchToThumbnail(benchmark::State& state) {
-    const bool mmx = state.range(0) != 0;
+void BM_StretchToThumbnail(benchmark::State& state, bool mmx) {
     InitBlitter();
     EnableMMX(mmx);
     DxSurface* frame = RandomSurface(800, 600, 3);
@@ -103,13 +91,26 @@ void BM_StretchToThumbnail(benchmark::State& state) {
     const double ours = bench::SecondsPerCall(stretch);
     const double full = bench::SecondsPerCall([&] { copy->Blt(0, 0, frame, nullptr, nullptr, nullptr); });
     state.counters["x_copy"] = ours / full;
-    state.SetLabel(mmx ? "mmx" : "plain");
     frame->Release();
     copy->Release();
     thumb->Release();
     EnableMMX(0);
 }
-BENCHMARK(BM_StretchToThumbnail)->Arg(1)->Arg(0)->MinTime(0.05);
+// Names: dxdraw/blt/<kernel>/<mmx|plain>/<width>x<height>, dxdraw/stretch/...
+const bool kRegistered = [] {
+    for (const Kernel& k : kKernels)
+        for (bool mmx : {true, false})
+            for (const auto& size : kSizes) {
+                const std::string name = std::string("dxdraw/blt/") + k.name + (mmx ? "/mmx/" : "/plain/") +
+                                         std::to_string(size[0]) + "x" + std::to_string(size[1]);
+                benchmark::RegisterBenchmark(name.c_str(), BM_Blt, k, mmx, size[0], size[1])->MinTime(0.05);
+            }
+    for (bool mmx : {true, false}) {
+        const std::string name = std::string("dxdraw/stretch/800x600_to_140x105/") + (mmx ? "mmx" : "plain");
+        benchmark::RegisterBenchmark(name.c_str(), BM_StretchToThumbnail, mmx)->MinTime(0.05);
+    }
+    return true;
+}();
 
 }  // namespace
 }  // namespace nesu::DxDraw

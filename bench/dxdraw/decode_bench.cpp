@@ -104,7 +104,7 @@ void BM_LoadPng(benchmark::State& state) {
     Compare(
         state, [] { benchmark::DoNotOptimize(LoadPng(PngFile().data(), PngFile().size())); }, [&] { LibraryPng(out); });
 }
-BENCHMARK(BM_LoadPng)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadPng)->Name("dxdraw/decode/png_800x600")->Unit(benchmark::kMillisecond);
 
 void BM_LoadJpeg(benchmark::State& state) {
     std::vector<uint8_t> out(kWidth * kHeight * 3);
@@ -112,7 +112,7 @@ void BM_LoadJpeg(benchmark::State& state) {
         state, [] { benchmark::DoNotOptimize(LoadJpeg(JpegFile().data(), JpegFile().size())); },
         [&] { LibraryJpeg(out); });
 }
-BENCHMARK(BM_LoadJpeg)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadJpeg)->Name("dxdraw/decode/jpeg_800x600")->Unit(benchmark::kMillisecond);
 
 void BM_PngToSurface(benchmark::State& state) {
     std::vector<uint8_t> out(kWidth * kHeight * 3);
@@ -121,7 +121,7 @@ void BM_PngToSurface(benchmark::State& state) {
         state, [&] { benchmark::DoNotOptimize(image.LoadFromMemory(PngFile().data(), PngFile().size())); },
         [&] { LibraryPng(out); });
 }
-BENCHMARK(BM_PngToSurface)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PngToSurface)->Name("dxdraw/decode/png_800x600_to_surface")->Unit(benchmark::kMillisecond);
 
 void BM_JpegToSurface(benchmark::State& state) {
     std::vector<uint8_t> out(kWidth * kHeight * 3);
@@ -134,7 +134,7 @@ void BM_JpegToSurface(benchmark::State& state) {
         },
         [&] { LibraryJpeg(out); });
 }
-BENCHMARK(BM_JpegToSurface)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_JpegToSurface)->Name("dxdraw/decode/jpeg_800x600_to_surface")->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace nesu::DxDraw

@@ -113,13 +113,19 @@ TEST(DxImageTest, CreateFromDibConvertsEachDepth) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Bytes dib = PackedDibBytes(2, 2, c.bits, c.table, c.rows, static_cast<uint32_t>(c.table.size() / 4));
-        DxImage image(32);
+        const auto colors = static_cast<uint32_t>(c.table.size() / 4);
+        Bytes dib = PackedDibBytes(2, 2, c.bits, c.table, c.rows, colors);
+        // The same bitmap as a packed DIB and as a BMP file.
+        DxImage image(32), file(32);
         ASSERT_EQ(image.CreateFromDib(dib.data(), dib.size()), 1);
-        EXPECT_EQ(PixelAt(image, 0, 0), c.expect[0]);
-        EXPECT_EQ(PixelAt(image, 1, 0), c.expect[1]);
-        EXPECT_EQ(PixelAt(image, 0, 1), c.expect[2]);
-        EXPECT_EQ(PixelAt(image, 1, 1), c.expect[3]);
+        const Bytes bmp = test::WriteBmp({2, 2, c.bits, 0, colors, 40, c.table, c.rows});
+        ASSERT_EQ(file.LoadFromMemory(bmp.data(), bmp.size()), 1);
+        for (const DxImage* i : {&image, &file}) {
+            EXPECT_EQ(PixelAt(*i, 0, 0), c.expect[0]);
+            EXPECT_EQ(PixelAt(*i, 1, 0), c.expect[1]);
+            EXPECT_EQ(PixelAt(*i, 0, 1), c.expect[2]);
+            EXPECT_EQ(PixelAt(*i, 1, 1), c.expect[3]);
+        }
     }
 }
 
