@@ -74,8 +74,8 @@ TEST(DxImageTest, CreateRefusesSizesItCannotMake) {
 // A packed DIB: header, table, rows.
 Bytes PackedDibBytes(int32_t width, int32_t height, uint16_t bits, const Bytes& table, const Bytes& rows,
                      uint32_t colors_used = 0, uint32_t header_size = 40, uint32_t compression = 0) {
-    test::BmpSpec spec{width, height, bits, compression, colors_used, header_size, table, rows};
-    Bytes bmp = test::WriteBmp(spec);
+    test::BmpPicture picture{width, height, bits, compression, colors_used, header_size, table, rows};
+    Bytes bmp = test::WriteBmp(picture);
     return Bytes(bmp.begin() + 14, bmp.end());
 }
 

@@ -25,7 +25,7 @@ void PngFlush(png_structp) {}
 
 }  // namespace
 
-Bytes WritePng(const PngSpec& spec) {
+Bytes WritePng(const PngPicture& picture) {
     Bytes out;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
@@ -34,33 +34,33 @@ Bytes WritePng(const PngSpec& spec) {
         throw std::runtime_error("png writer failed");
     }
     png_set_write_fn(png, &out, PngAppend, PngFlush);
-    png_set_IHDR(png, info, spec.width, spec.height, spec.bit_depth, spec.color_type,
-                 spec.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+    png_set_IHDR(png, info, picture.width, picture.height, picture.bit_depth, picture.color_type,
+                 picture.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
     std::vector<png_color> palette;
-    for (size_t i = 0; i + 2 < spec.palette.size(); i += 3)
-        palette.push_back(png_color{spec.palette[i], spec.palette[i + 1], spec.palette[i + 2]});
+    for (size_t i = 0; i + 2 < picture.palette.size(); i += 3)
+        palette.push_back(png_color{picture.palette[i], picture.palette[i + 1], picture.palette[i + 2]});
     if (!palette.empty()) png_set_PLTE(png, info, palette.data(), static_cast<int>(palette.size()));
     png_color_16 value{};
-    if (!spec.trns_value.empty()) {
-        value.gray = spec.trns_value[0];
-        if (spec.trns_value.size() >= 3) {
-            value.red = spec.trns_value[0];
-            value.green = spec.trns_value[1];
-            value.blue = spec.trns_value[2];
+    if (!picture.trns_value.empty()) {
+        value.gray = picture.trns_value[0];
+        if (picture.trns_value.size() >= 3) {
+            value.red = picture.trns_value[0];
+            value.green = picture.trns_value[1];
+            value.blue = picture.trns_value[2];
         }
     }
-    if (!spec.trns_alpha.empty() || !spec.trns_value.empty()) {
-        png_set_tRNS(png, info, spec.trns_alpha.empty() ? nullptr : spec.trns_alpha.data(),
-                     static_cast<int>(spec.trns_alpha.size()), spec.trns_value.empty() ? nullptr : &value);
+    if (!picture.trns_alpha.empty() || !picture.trns_value.empty()) {
+        png_set_tRNS(png, info, picture.trns_alpha.empty() ? nullptr : picture.trns_alpha.data(),
+                     static_cast<int>(picture.trns_alpha.size()), picture.trns_value.empty() ? nullptr : &value);
     }
     // Out-of-range palette indices are what some tests are about.
     png_set_check_for_invalid_index(png, 0);
     png_write_info(png, info);
-    const size_t row_bytes = spec.rows.size() / static_cast<size_t>(spec.height);
-    std::vector<png_bytep> rows(static_cast<size_t>(spec.height));
-    for (int y = 0; y < spec.height; ++y)
-        rows[y] = const_cast<png_bytep>(spec.rows.data() + static_cast<size_t>(y) * row_bytes);
+    const size_t row_bytes = picture.rows.size() / static_cast<size_t>(picture.height);
+    std::vector<png_bytep> rows(static_cast<size_t>(picture.height));
+    for (int y = 0; y < picture.height; ++y)
+        rows[y] = const_cast<png_bytep>(picture.rows.data() + static_cast<size_t>(y) * row_bytes);
     png_write_image(png, rows.data());
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
@@ -134,34 +134,34 @@ void TiffUnmap(thandle_t, void*, toff_t) {}
 
 }  // namespace
 
-Bytes WriteTiff(const TiffSpec& spec) {
+Bytes WriteTiff(const TiffPicture& picture) {
     TiffMemory memory;
     TIFF* tif =
         TIFFClientOpen("", "w", &memory, TiffRead, TiffWrite, TiffSeek, TiffClose, TiffSize, TiffMap, TiffUnmap);
     if (!tif) throw std::runtime_error("tiff writer failed");
-    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, static_cast<uint32_t>(spec.width));
-    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, static_cast<uint32_t>(spec.height));
-    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, static_cast<uint16_t>(spec.samples));
-    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, static_cast<uint16_t>(spec.bits));
-    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, static_cast<uint16_t>(spec.photometric));
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, static_cast<uint32_t>(picture.width));
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, static_cast<uint32_t>(picture.height));
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, static_cast<uint16_t>(picture.samples));
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, static_cast<uint16_t>(picture.bits));
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, static_cast<uint16_t>(picture.photometric));
     TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
     TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
     const uint32_t rps =
-        spec.rows_per_strip ? static_cast<uint32_t>(spec.rows_per_strip) : static_cast<uint32_t>(spec.height);
+        picture.rows_per_strip ? static_cast<uint32_t>(picture.rows_per_strip) : static_cast<uint32_t>(picture.height);
     TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, rps);
-    if (spec.extra_alpha) {
+    if (picture.extra_alpha) {
         const uint16_t extra[1] = {EXTRASAMPLE_UNASSALPHA};
         TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, 1, extra);
     }
-    if (!spec.color_map.empty()) {
-        const size_t n = spec.color_map.size() / 3;
-        std::vector<uint16_t> map = spec.color_map;
+    if (!picture.color_map.empty()) {
+        const size_t n = picture.color_map.size() / 3;
+        std::vector<uint16_t> map = picture.color_map;
         TIFFSetField(tif, TIFFTAG_COLORMAP, map.data(), map.data() + n, map.data() + 2 * n);
     }
-    const size_t row_bytes = spec.rows.size() / static_cast<size_t>(spec.height);
-    for (int y = 0; y < spec.height; ++y) {
-        Bytes row(spec.rows.begin() + static_cast<ptrdiff_t>(y * row_bytes),
-                  spec.rows.begin() + static_cast<ptrdiff_t>((y + 1) * row_bytes));
+    const size_t row_bytes = picture.rows.size() / static_cast<size_t>(picture.height);
+    for (int y = 0; y < picture.height; ++y) {
+        Bytes row(picture.rows.begin() + static_cast<ptrdiff_t>(y * row_bytes),
+                  picture.rows.begin() + static_cast<ptrdiff_t>((y + 1) * row_bytes));
         if (TIFFWriteScanline(tif, row.data(), static_cast<uint32_t>(y), 0) < 0) {
             TIFFClose(tif);
             throw std::runtime_error("tiff scanline failed");
@@ -185,8 +185,8 @@ size_t FindTiffEntry(const Bytes& file, uint16_t tag) {
     return 0;
 }
 
-Bytes WriteBmp(const BmpSpec& spec) {
-    const size_t offset = 14 + spec.header_size + spec.palette.size();
+Bytes WriteBmp(const BmpPicture& picture) {
+    const size_t offset = 14 + picture.header_size + picture.palette.size();
     Bytes out(offset, 0);
     auto put16 = [&](size_t at, uint32_t v) {
         out[at] = static_cast<uint8_t>(v);
@@ -197,19 +197,19 @@ Bytes WriteBmp(const BmpSpec& spec) {
     };
     out[0] = 'B';
     out[1] = 'M';
-    put32(2, static_cast<uint32_t>(offset + spec.rows.size()));
+    put32(2, static_cast<uint32_t>(offset + picture.rows.size()));
     put32(10, static_cast<uint32_t>(offset));
-    put32(14, spec.header_size);
-    put32(18, static_cast<uint32_t>(spec.width));
-    put32(22, static_cast<uint32_t>(spec.height));
+    put32(14, picture.header_size);
+    put32(18, static_cast<uint32_t>(picture.width));
+    put32(22, static_cast<uint32_t>(picture.height));
     put16(26, 1);
-    put16(28, spec.bits);
-    put32(30, spec.compression);
-    put32(34, static_cast<uint32_t>(spec.rows.size()));
-    put32(46, spec.colors_used);
-    if (!spec.palette.empty())
-        std::memcpy(out.data() + 14 + spec.header_size, spec.palette.data(), spec.palette.size());
-    out.insert(out.end(), spec.rows.begin(), spec.rows.end());
+    put16(28, picture.bits);
+    put32(30, picture.compression);
+    put32(34, static_cast<uint32_t>(picture.rows.size()));
+    put32(46, picture.colors_used);
+    if (!picture.palette.empty())
+        std::memcpy(out.data() + 14 + picture.header_size, picture.palette.data(), picture.palette.size());
+    out.insert(out.end(), picture.rows.begin(), picture.rows.end());
     return out;
 }
 

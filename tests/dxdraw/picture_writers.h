@@ -10,7 +10,7 @@ namespace nesu::test {
 
 using Bytes = std::vector<uint8_t>;
 
-struct PngSpec {
+struct PngPicture {
     int width = 1;
     int height = 1;
     int color_type = 2;  // PNG_COLOR_TYPE_*
@@ -24,12 +24,12 @@ struct PngSpec {
     Bytes trns_alpha;
     std::vector<uint16_t> trns_value;
 };
-Bytes WritePng(const PngSpec& spec);
+Bytes WritePng(const PngPicture& picture);
 
 // JPEG of `components` 3 (RGB rows) or 1 (grey rows), top row first.
 Bytes WriteJpeg(int width, int height, int components, const Bytes& rows, int quality = 100);
 
-struct TiffSpec {
+struct TiffPicture {
     int width = 1;
     int height = 1;
     int samples = 3;           // samples per pixel
@@ -41,14 +41,14 @@ struct TiffSpec {
     std::vector<uint16_t> color_map;
     Bytes rows;  // packed rows, top row first
 };
-Bytes WriteTiff(const TiffSpec& spec);
+Bytes WriteTiff(const TiffPicture& picture);
 // The entry of `tag` in the first directory of a little-endian TIFF file:
 // its offset in the file, or 0 when there is none.
 size_t FindTiffEntry(const Bytes& file, uint16_t tag);
 
 // A BMP file: 14-byte file header, a BITMAPINFOHEADER of `header_size`
 // bytes (40 or more), the colour table and the rows as given.
-struct BmpSpec {
+struct BmpPicture {
     int32_t width = 1;
     int32_t height = 1;
     uint16_t bits = 24;
@@ -58,6 +58,6 @@ struct BmpSpec {
     Bytes palette;  // 4 bytes per entry: blue, green, red, 0
     Bytes rows;     // stored rows, padded to 4 bytes
 };
-Bytes WriteBmp(const BmpSpec& spec);
+Bytes WriteBmp(const BmpPicture& picture);
 
 }  // namespace nesu::test

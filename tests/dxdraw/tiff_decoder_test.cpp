@@ -15,7 +15,7 @@ namespace nesu::DxDraw {
 namespace {
 
 using test::Bytes;
-using test::TiffSpec;
+using test::TiffPicture;
 
 uint32_t PixelAt(const DxImage& image, int x, int y) {
     uint32_t v;
@@ -44,7 +44,7 @@ std::vector<uint16_t> ColorMap(bool wide) {
 
 struct TiffCase {
     const char* name;
-    TiffSpec spec;  // 3 x 2
+    TiffPicture picture;  // 3 x 2
     uint16_t dib_bits;
     uint32_t expect[4];  // (0,0), (2,0), (0,1), (2,1)
 };
@@ -83,7 +83,7 @@ TEST(TiffDecoderTest, LoadsEachKindTopRowFirstAsBgr) {
     };
     for (const TiffCase& c : cases) {
         SCOPED_TRACE(c.name);
-        const Bytes file = test::WriteTiff(c.spec);
+        const Bytes file = test::WriteTiff(c.picture);
         PackedDib dib = LoadTiffToDib(file.data(), file.size());
         ASSERT_TRUE(dib);
         const BITMAPINFOHEADER h = dib.header();
@@ -100,12 +100,12 @@ TEST(TiffDecoderTest, LoadsEachKindTopRowFirstAsBgr) {
     }
 }
 
-TiffSpec Gradient(int width, int height, int rows_per_strip) {
-    TiffSpec spec{width, height, 3, 8, PHOTOMETRIC_RGB, rows_per_strip, false, {}, {}};
+TiffPicture Gradient(int width, int height, int rows_per_strip) {
+    TiffPicture picture{width, height, 3, 8, PHOTOMETRIC_RGB, rows_per_strip, false, {}, {}};
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
-            spec.rows.insert(spec.rows.end(), {static_cast<uint8_t>(y), static_cast<uint8_t>(x), 7});
-    return spec;
+            picture.rows.insert(picture.rows.end(), {static_cast<uint8_t>(y), static_cast<uint8_t>(x), 7});
+    return picture;
 }
 
 TEST(TiffDecoderTest, StripsThatDoNotDivideTheHeight) {
@@ -147,17 +147,17 @@ TEST(TiffDecoderTest, DamagedAndUnsupportedFilesAreRefused) {
     Bytes over_end = good;          // the strip starts 10 bytes before the end of the file
     const uint32_t late = static_cast<uint32_t>(good.size() - 10);
     for (int i = 0; i < 4; ++i) over_end[offsets + 8 + i] = static_cast<uint8_t>(late >> (8 * i));
-    TiffSpec sixteen = Gradient(2, 2, 0);
+    TiffPicture sixteen = Gradient(2, 2, 0);
     sixteen.bits = 16;
     sixteen.rows.resize(sixteen.rows.size() * 2);
-    TiffSpec four = Gradient(2, 2, 0);
+    TiffPicture four = Gradient(2, 2, 0);
     four.bits = 4;
     four.samples = 1;
     four.photometric = PHOTOMETRIC_MINISBLACK;
     four.rows = {0x12, 0x34};
     // 24 one-bit samples a pixel: three bytes a pixel in the strip, for what
     // would be a 4-bit DIB row.
-    TiffSpec packed{3, 2, 24, 1, PHOTOMETRIC_PALETTE, 0, false, std::vector<uint16_t>(6, 0), Bytes(18, 0x5A)};
+    TiffPicture packed{3, 2, 24, 1, PHOTOMETRIC_PALETTE, 0, false, std::vector<uint16_t>(6, 0), Bytes(18, 0x5A)};
     struct Case {
         const char* name;
         Bytes file;
