@@ -6,8 +6,8 @@
 
 #include <chrono>
 
-#include "dxdraw/input.h"
-#include "dxdraw/window_message.h"
+#include "dxdraw/input/input.h"
+#include "dxdraw/window/window_message.h"
 #include "lib/act.h"
 #include "platform/headless/headless_platform.h"
 #include "platform/platform.h"

@@ -1,6 +1,6 @@
 #include "script/frame/frame_loop.h"
 
-#include "dxdraw/window_message.h"
+#include "dxdraw/window/window_message.h"
 #include "lib/act.h"
 #include "lib/exception.h"
 #include "platform/platform.h"

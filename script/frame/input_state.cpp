@@ -1,6 +1,6 @@
 #include "script/frame/input_state.h"
 
-#include "dxdraw/input.h"
+#include "dxdraw/input/input.h"
 #include "platform/platform.h"
 
 namespace nesu {

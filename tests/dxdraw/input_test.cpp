@@ -1,4 +1,4 @@
-#include "dxdraw/input.h"
+#include "dxdraw/input/input.h"
 
 #include <gtest/gtest.h>
 

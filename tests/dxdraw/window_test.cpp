@@ -1,4 +1,4 @@
-#include "dxdraw/window.h"
+#include "dxdraw/window/window.h"
 
 #include <gtest/gtest.h>
 
@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "dxdraw/display_setup.h"
-#include "dxdraw/frame_window.h"
-#include "dxdraw/input.h"
+#include "dxdraw/display/direct_draw.h"
+#include "dxdraw/window/frame_window.h"
+#include "dxdraw/input/input.h"
 #include "platform/headless/headless_platform.h"
 #include "platform/menu.h"
 #include "platform/platform.h"

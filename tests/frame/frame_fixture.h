@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "dxdraw/input.h"
-#include "dxdraw/window_message.h"
+#include "dxdraw/input/input.h"
+#include "dxdraw/window/window_message.h"
 #include "lib/act.h"
 #include "platform/headless/headless_platform.h"
 #include "platform/headless/script.h"

@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "dxdraw/window_message.h"
+#include "dxdraw/window/window_message.h"
 #include "platform/display.h"
 #include "platform/headless/headless_platform.h"
 #include "platform/platform.h"

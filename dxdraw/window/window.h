@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-#include "dxdraw/window_message.h"
+#include "dxdraw/window/window_message.h"
 
 namespace nesu {
 

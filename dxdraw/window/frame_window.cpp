@@ -1,7 +1,7 @@
-#include "dxdraw/frame_window.h"
+#include "dxdraw/window/frame_window.h"
 
-#include "dxdraw/display_setup.h"
-#include "dxdraw/input.h"
+#include "dxdraw/display/direct_draw.h"
+#include "dxdraw/input/input.h"
 #include "platform/platform.h"
 
 namespace nesu::DxDraw {

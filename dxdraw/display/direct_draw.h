@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "dxdraw/window_message.h"
+#include "dxdraw/window/window_message.h"
 #include "platform/display.h"
 
 namespace nesu::platform {

@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-#include "dxdraw/window.h"
+#include "dxdraw/window/window.h"
 
 namespace nesu {
 

@@ -1,4 +1,4 @@
-#include "dxdraw/window.h"
+#include "dxdraw/window/window.h"
 
 namespace nesu {
 

@@ -1,4 +1,4 @@
-#include "dxdraw/window_message.h"
+#include "dxdraw/window/window_message.h"
 
 #include <algorithm>
 #include <deque>

@@ -1,4 +1,4 @@
-#include "dxdraw/display_setup.h"
+#include "dxdraw/display/direct_draw.h"
 
 #include <algorithm>
 #include <new>

@@ -14,7 +14,7 @@
 
 #include <cstdint>
 
-#include "dxdraw/window_message.h"
+#include "dxdraw/window/window_message.h"
 
 namespace nesu {
 
