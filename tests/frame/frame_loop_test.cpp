@@ -141,6 +141,15 @@ TEST_F(FrameTest, AMenuCommandThatRunsFramesInsideTheFrame) {
     EXPECT_EQ(platform_.adjustable.paced, 3);
 }
 
+TEST_F(FrameTest, AcceleratorsReachTheWindowAsCommands) {
+    platform_.window().SetAccelerators({{scan::kF10, 0, 40002}, {scan::kZ, platform::kModCtrl, 40012}});
+    Schedule("0 key-down 0x44\n1 key-down 0x1D\n1 key-down 0x2C\n");
+    WaitFrame();
+    WaitFrame();
+    EXPECT_EQ(log_[0], "command 40002");
+    EXPECT_EQ(log_[19], "command 40012") << "dispatched by the pump of the second frame";
+}
+
 TEST_F(FrameTest, F12QuitsWithoutAsking) {
     Schedule("0 key-down 0x58");
     EXPECT_EQ(Outcome(&WaitFrame), "quit main:329 Quit type 1");
