@@ -88,7 +88,9 @@ public:
         std::lock_guard<std::mutex> lock(header_->lock);
         uint8_t* map = bitmap();
         const uint32_t n = header_->slot_count;
-        for (uint32_t i = 0; i < n;) {
+        // Every slot below first_free_ is in use, so the scan from 0 finds
+        // its first clear bit no earlier than there.
+        for (uint32_t i = first_free_ & ~7u; i < n;) {
             uint8_t byte = map[i >> 3];
             if (byte == 0xFF) {
                 i += 8;
@@ -98,6 +100,7 @@ public:
                 uint8_t mask = static_cast<uint8_t>(0x80 >> bit);
                 if (!(byte & mask)) {
                     map[i >> 3] = static_cast<uint8_t>(byte | mask);
+                    first_free_ = i + 1;
                     header_->free_count.fetch_sub(1, std::memory_order_relaxed);
                     return header_->first + static_cast<size_t>(i) * header_->slot_size;
                 }
@@ -120,6 +123,7 @@ public:
         uint8_t mask = static_cast<uint8_t>(0x80 >> (index & 7));
         if (!(map[index >> 3] & mask)) return false;
         map[index >> 3] = static_cast<uint8_t>(map[index >> 3] & ~mask);
+        if (index < first_free_) first_free_ = static_cast<uint32_t>(index);
         header_->free_count.fetch_add(1, std::memory_order_relaxed);
         return true;
     }
@@ -132,6 +136,7 @@ private:
 
     char* block_ = nullptr;
     PageHeader* header_ = nullptr;
+    uint32_t first_free_ = 0;  // guarded by the page lock
 };
 
 uint32_t FixHeap::PageHeaderSize() { return static_cast<uint32_t>(sizeof(PageHeader)); }

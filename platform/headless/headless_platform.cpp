@@ -1,0 +1,407 @@
+#include "platform/headless/headless_platform.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+#include "lib/exception.h"
+#include "lib/text.h"
+#include "platform/headless/png_writer.h"
+#include "platform/headless/wav_writer.h"
+
+namespace nesu::platform {
+
+namespace {
+
+constexpr int kMonitorWidth = 1920;
+constexpr int kMonitorHeight = 1080;
+constexpr int kMonitorRefresh = 60;
+
+// Message-box and dialog texts on one line of the log.
+std::string LogText(std::u16string_view text) {
+    std::string s = Utf16ToUtf8(text);
+    std::string out;
+    for (char c : s) {
+        if (c == '\r') continue;
+        if (c == '\n') out += "\\n";
+        else out += c;
+    }
+    return out;
+}
+
+}  // namespace
+
+// --- the parts ---
+
+class HeadlessPlatform::ClockImpl : public Clock {
+public:
+    explicit ClockImpl(HeadlessPlatform& p) : p_(p) {}
+    uint32_t Milliseconds() override { return p_.Milliseconds(); }
+    uint64_t Counter() override { return uint64_t{p_.clock_start_ms_} * 1000u + p_.elapsed_us_; }
+    uint64_t CounterFrequency() override { return 1000000u; }
+    LocalDateTime LocalTime() override { return p_.local_time_; }
+    void WaitForNextFrame() override { p_.Tick(); }
+
+private:
+    HeadlessPlatform& p_;
+};
+
+class HeadlessPlatform::WindowImpl : public Window {
+public:
+    explicit WindowImpl(HeadlessPlatform& p) : p_(p), presenter_(p) {}
+    bool Create(const WindowOptions& desc) override {
+        if (!p_.window_open_) p_.image_ = RecordingPresenter(desc.width, desc.height);
+        p_.window_open_ = true;
+        p_.title_ = desc.title;
+        p_.events_.Push(Event::Paint({0, 0, desc.width, desc.height}));
+        return true;
+    }
+    bool IsOpen() const override { return p_.window_open_; }
+    void SetTitle(std::u16string_view title) override { p_.title_ = title; }
+    Presenter& presenter() override { return presenter_; }
+    bool PollEvent(Event& out) override { return p_.PollEvent(out); }
+    void WaitEvent() override { p_.WaitEvent(); }
+    void SetMenu(Menu* menu) override {
+        p_.menu_ = menu;
+        p_.menu_attached_ = menu != nullptr;
+    }
+    void AttachMenu(bool attached) override { p_.menu_attached_ = attached && p_.menu_; }
+    bool IsMenuAttached() const override { return p_.menu_attached_; }
+    void SetAccelerators(std::vector<Accelerator> table) override { p_.accelerators_ = std::move(table); }
+
+private:
+    // Presents into the platform's image once the window exists.
+    class WindowPresenter : public Presenter {
+    public:
+        explicit WindowPresenter(HeadlessPlatform& p) : p_(p) {}
+        void Present(const PixelView& source, const RECT& area) override {
+            if (p_.window_open_) p_.image_.Present(source, area);
+        }
+
+    private:
+        HeadlessPlatform& p_;
+    };
+    HeadlessPlatform& p_;
+    WindowPresenter presenter_;
+};
+
+class HeadlessPlatform::DisplayImpl : public Display {
+public:
+    explicit DisplayImpl(HeadlessPlatform& p) : p_(p) {}
+    std::vector<Monitor> Monitors() override {
+        Monitor m;
+        m.description = u"Headless display (1920 x 1080)";
+        m.name = u"HEADLESS-1";
+        m.area = {0, 0, kMonitorWidth, kMonitorHeight};
+        m.refreshRate = kMonitorRefresh;
+        m.modes = MonitorModes(kMonitorWidth, kMonitorHeight, kMonitorRefresh);
+        return {m};
+    }
+    bool EnterFullScreen(size_t monitor) override {
+        if (monitor != 0 || !p_.window_open_) return false;
+        p_.full_screen_ = true;
+        return true;
+    }
+    void LeaveFullScreen() override { p_.full_screen_ = false; }
+    bool IsFullScreen() const override { return p_.full_screen_; }
+
+private:
+    HeadlessPlatform& p_;
+};
+
+class HeadlessPlatform::DialogsImpl : public Dialogs {
+public:
+    explicit DialogsImpl(HeadlessPlatform& p) : p_(p) {}
+    Answer MessageBox(Owner, const MessageBoxParams& box) override { return p_.ShowMessageBox(box, false); }
+    int RunDialog(Owner, const DialogTemplate& dialog, DialogController& controller) override {
+        return p_.RunDialogModal(dialog, controller);
+    }
+
+private:
+    HeadlessPlatform& p_;
+};
+
+class HeadlessPlatform::AudioImpl : public AudioDevice {
+public:
+    AudioImpl(HeadlessPlatform& p, int rate, MixCallback callback)
+        : p_(p), rate_(rate), callback_(std::move(callback)), opened_us_(p.elapsed_us_) {
+        if (!p_.wav_path_.empty() && !wav_.Open(p_.wav_path_, rate))
+            std::fprintf(stderr, "headless: cannot write %s\n", p_.wav_path_.c_str());
+        p_.audio_devices_.push_back(this);
+    }
+    ~AudioImpl() override {
+        auto& list = p_.audio_devices_;
+        list.erase(std::remove(list.begin(), list.end(), this), list.end());
+    }
+    int rate() const override { return rate_; }
+
+    // Mixes what the time since the device opened has made due.
+    void Pull() {
+        uint64_t due = (p_.elapsed_us_ - opened_us_) * static_cast<uint64_t>(rate_) / 1000000u;
+        while (pulled_ < due) {
+            size_t n = static_cast<size_t>(std::min<uint64_t>(due - pulled_, kChunkFrames));
+            std::fill(buffer_, buffer_ + n * 2, int16_t{0});
+            callback_(buffer_, n);
+            wav_.Write(buffer_, n);
+            pulled_ += n;
+        }
+    }
+
+private:
+    static constexpr size_t kChunkFrames = 1024;
+    HeadlessPlatform& p_;
+    int rate_;
+    MixCallback callback_;
+    uint64_t opened_us_;
+    uint64_t pulled_ = 0;
+    int16_t buffer_[kChunkFrames * 2];
+    WavWriter wav_;
+};
+
+// --- the platform ---
+
+HeadlessPlatform::HeadlessPlatform(uint32_t clock_start_ms)
+    : clock_start_ms_(clock_start_ms),
+      image_(kFrameWidth, kFrameHeight),
+      clock_(std::make_unique<ClockImpl>(*this)),
+      window_(std::make_unique<WindowImpl>(*this)),
+      display_(std::make_unique<DisplayImpl>(*this)),
+      dialogs_(std::make_unique<DialogsImpl>(*this)) {
+    local_time_ = {2009, 4, 3, 1, 12, 34, 56, 789};
+}
+
+HeadlessPlatform::~HeadlessPlatform() = default;
+
+std::unique_ptr<HeadlessPlatform> HeadlessPlatform::FromEnvironment() {
+    uint32_t start = 0;
+    if (const char* s = std::getenv("NESU_CLOCK_START"); s && *s) {
+        char* end = nullptr;
+        unsigned long long v = std::strtoull(s, &end, 0);
+        if (*end != 0 || v > 0xFFFFFFFFull || *s == '-')
+            throw MakeException(u"platform/headless", __LINE__, kExceptionError,
+                                u"NESU_CLOCK_START must be a number of milliseconds below 2^32: %hs", s);
+        start = static_cast<uint32_t>(v);
+    }
+    auto p = std::make_unique<HeadlessPlatform>(start);
+    if (const char* wav = std::getenv("NESU_AUDIO_WAV"); wav && *wav) p->SetWavOutput(wav);
+    if (const char* script = std::getenv("NESU_SCRIPT"); script && *script) {
+        ScriptParseResult r = ReadScriptFile(script);
+        if (!r.ok) {
+            std::u16string message = Utf8ToUtf16(r.error);
+            throw MakeException(u"platform/headless", __LINE__, kExceptionError, u"NESU_SCRIPT: %s", message);
+        }
+        p->LoadScript(std::move(r.entries));
+    }
+    return p;
+}
+
+Clock& HeadlessPlatform::clock() { return *clock_; }
+Window& HeadlessPlatform::window() { return *window_; }
+Display& HeadlessPlatform::display() { return *display_; }
+Dialogs& HeadlessPlatform::dialogs() { return *dialogs_; }
+
+std::unique_ptr<AudioDevice> HeadlessPlatform::OpenAudio(int rate, MixCallback callback) {
+    if (rate <= 0 || !callback) return nullptr;
+    return std::make_unique<AudioImpl>(*this, rate, std::move(callback));
+}
+
+uint32_t HeadlessPlatform::Milliseconds() const {
+    return static_cast<uint32_t>(clock_start_ms_ + elapsed_us_ / 1000u);
+}
+
+void HeadlessPlatform::Tick() {
+    elapsed_us_ += kFramePeriodMicros;
+    ++frame_;
+    PullAudio();
+    RunDueScript();
+}
+
+void HeadlessPlatform::PullAudio() {
+    // A callback may close its own device; work on a copy of the list.
+    std::vector<AudioImpl*> devices = audio_devices_;
+    for (AudioImpl* d : devices) {
+        if (std::find(audio_devices_.begin(), audio_devices_.end(), d) != audio_devices_.end()) d->Pull();
+    }
+}
+
+void HeadlessPlatform::LoadScript(std::vector<ScriptEntry> entries) {
+    script_.insert(script_.end(), std::make_move_iterator(entries.begin()), std::make_move_iterator(entries.end()));
+    std::stable_sort(script_.begin() + static_cast<ptrdiff_t>(script_next_), script_.end(),
+                     [](const ScriptEntry& a, const ScriptEntry& b) { return a.frame < b.frame; });
+    RunDueScript();
+}
+
+void HeadlessPlatform::RunDueScript() {
+    while (script_next_ < script_.size() && script_[script_next_].frame <= frame_) {
+        // Apply may run nested frames (it does not today, but stays safe):
+        // take the line first.
+        ScriptEntry e = script_[script_next_++];
+        Apply(e);
+    }
+}
+
+void HeadlessPlatform::Apply(const ScriptEntry& e) {
+    switch (e.action) {
+        case ScriptAction::kKeyDown: KeyDown(static_cast<uint8_t>(e.a)); break;
+        case ScriptAction::kKeyUp: KeyUp(static_cast<uint8_t>(e.a)); break;
+        case ScriptAction::kMove: MovePointer(e.a, e.b); break;
+        case ScriptAction::kButtonDown: Button(e.a, true); break;
+        case ScriptAction::kButtonUp: Button(e.a, false); break;
+        case ScriptAction::kLeave: LeavePointer(); break;
+        case ScriptAction::kWheel: Wheel(e.a); break;
+        case ScriptAction::kChar: Type(e.text); break;
+        case ScriptAction::kCommand: Command(e.a); break;
+        case ScriptAction::kClose: RequestClose(); break;
+        case ScriptAction::kDeactivate: SetActive(false); break;
+        case ScriptAction::kActivate: SetActive(true); break;
+        case ScriptAction::kAnswer: PushAnswer(e.answer); break;
+        case ScriptAction::kDialog: PushDialogStep(e.step); break;
+        case ScriptAction::kScreenshot:
+            if (!WriteScreenshot(e.path))
+                std::fprintf(stderr, "headless: line %d: cannot write %s\n", e.line, e.path.c_str());
+            break;
+        case ScriptAction::kQuit: Quit(); break;
+    }
+}
+
+void HeadlessPlatform::KeyDown(uint8_t scan_code) {
+    bool was_down = input_.IsDown(scan_code);
+    input_.KeyDown(scan_code);
+    if (!input_.focused() || !window_open_ || was_down) return;
+    if (int command = FindAccelerator(accelerators_, scan_code, input_.Modifiers()))
+        events_.Push(Event::Command(command));
+}
+
+void HeadlessPlatform::KeyUp(uint8_t scan_code) { input_.KeyUp(scan_code); }
+
+void HeadlessPlatform::MovePointer(int x, int y) {
+    bool over = x >= 0 && y >= 0 && x < kFrameWidth && y < kFrameHeight;
+    static_assert(kFrameWidth > 0);
+    FrameFit fit = full_screen_ ? FitFrame(kMonitorWidth, kMonitorHeight, kFrameWidth, kFrameHeight) : FrameFit{};
+    if (!full_screen_) {
+        fit.width = kFrameWidth;
+        fit.height = kFrameHeight;
+    }
+    // In a window, a point off the frame is off the window: the pointer
+    // has left it. In full screen the window covers the whole monitor.
+    double mx = fit.left + x * fit.scale;
+    double my = fit.top + y * fit.scale;
+    bool on_window = full_screen_ ? (mx >= 0 && my >= 0 && mx < kMonitorWidth && my < kMonitorHeight) : over;
+    if (!on_window) {
+        LeavePointer();
+        return;
+    }
+    int dx = pointer_known_ ? x - last_x_ : 0;
+    int dy = pointer_known_ ? y - last_y_ : 0;
+    last_x_ = x;
+    last_y_ = y;
+    pointer_known_ = true;
+    bool at_top = full_screen_ && my < 2.0;
+    input_.PointerAt(x, y, over, dx, dy);
+    events_.Push(Event::PointerMove(x, y, over, at_top));
+}
+
+void HeadlessPlatform::LeavePointer() {
+    input_.PointerLeft();
+    pointer_known_ = false;
+    events_.Push(Event::Simple(EventType::kPointerLeave));
+}
+
+void HeadlessPlatform::Button(int button, bool down) { input_.Button(button, down); }
+
+void HeadlessPlatform::Wheel(int steps) { input_.Wheel(steps * kWheelStep); }
+
+void HeadlessPlatform::Type(std::u16string_view text) {
+    for (char16_t c : text) events_.Push(Event::Char(c));
+}
+
+void HeadlessPlatform::Command(int id) { events_.Push(Event::Command(id)); }
+
+void HeadlessPlatform::RequestClose() { events_.Push(Event::Simple(EventType::kClose)); }
+
+void HeadlessPlatform::SetActive(bool active) {
+    if (active == active_) return;
+    active_ = active;
+    input_.SetFocus(active);
+    events_.Push(Event::Simple(active ? EventType::kActivate : EventType::kDeactivate));
+}
+
+void HeadlessPlatform::Quit() { events_.Push(Event::Simple(EventType::kQuit)); }
+
+void HeadlessPlatform::PushDialogStep(const DialogStep& step) {
+    dialog_steps_.push_back([step](HeadlessDialog& d) {
+        if (!d.Step(step))
+            std::fprintf(stderr, "headless: dialog \"%s\": a step on control %d did nothing\n",
+                         LogText(d.title()).c_str(), step.id);
+    });
+}
+
+bool HeadlessPlatform::PollEvent(Event& out) { return events_.Pop(out); }
+
+void HeadlessPlatform::WaitEvent() {
+    while (events_.empty()) {
+        if (pendingScriptLines() == 0) {
+            // Nothing can come any more: the run ends.
+            events_.Push(Event::Simple(EventType::kQuit));
+            return;
+        }
+        Tick();
+    }
+}
+
+bool HeadlessPlatform::WriteScreenshot(const std::string& path) const {
+    return WritePng(path, image_.width(), image_.height(), image_.pixels().data(),
+                    static_cast<size_t>(image_.width()) * 4);
+}
+
+Answer HeadlessPlatform::ShowMessageBox(const MessageBoxParams& box, bool owned_by_dialog) {
+    input_.ClearAll();
+    Answer answer = DefaultAnswer(box);
+    if (!answers_.empty()) {
+        Answer wanted = answers_.front();
+        answers_.pop_front();
+        std::vector<Answer> buttons = ButtonsOf(box.buttons);
+        if (std::find(buttons.begin(), buttons.end(), wanted) != buttons.end()) {
+            answer = wanted;
+        } else {
+            std::fprintf(stderr, "headless: the box has no button \"%s\"; it takes its default\n",
+                         std::string(AnswerName(wanted)).c_str());
+        }
+    }
+    message_boxes_.push_back({box, owned_by_dialog, answer, frame_});
+    std::fprintf(stderr, "headless: message box \"%s\": %s -> %s\n", LogText(box.caption).c_str(),
+                 LogText(box.text).c_str(), std::string(AnswerName(answer)).c_str());
+    return answer;
+}
+
+int HeadlessPlatform::RunDialogModal(const DialogTemplate& desc, DialogController& controller) {
+    input_.ClearAll();
+    HeadlessDialog d(*this, desc, controller);
+    open_dialogs_.push_back(&d);
+    struct Pop {
+        std::vector<HeadlessDialog*>& list;
+        ~Pop() { list.pop_back(); }
+    } pop{open_dialogs_};
+
+    d.RunInit();
+    while (d.open_) {
+        if (!dialog_steps_.empty()) {
+            auto step = std::move(dialog_steps_.front());
+            dialog_steps_.pop_front();
+            step(d);
+            continue;
+        }
+        std::fprintf(stderr, "headless: dialog \"%s\" has no step left: closed\n", LogText(d.title()).c_str());
+        d.CloseBox();
+        if (d.open_) {
+            std::fprintf(stderr, "headless: dialog \"%s\" stays open when closed: ended with -1\n",
+                         LogText(d.title()).c_str());
+            d.End(-1);
+        }
+    }
+    input_.ClearAll();
+    if (d.error_) std::rethrow_exception(d.error_);
+    return d.result_;
+}
+
+}  // namespace nesu::platform

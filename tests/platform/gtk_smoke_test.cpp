@@ -1,0 +1,282 @@
+// The gtk backend on a real (virtual) X display: run under xvfb-run, with
+// xdotool playing the user from a helper process.
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "platform/gtk/gtk_platform.h"
+#include "platform/platform.h"
+#include "tests/support/u16.h"
+
+extern char** environ;
+
+namespace nesu::platform {
+namespace {
+
+using test::U;
+using Clock = std::chrono::steady_clock;
+
+constexpr char kTitle[] = "nesu smoke";
+
+// A shell command running beside the test; its exit code on Wait.
+class Helper {
+public:
+    explicit Helper(const std::string& command) {
+        const char* argv[] = {"sh", "-c", command.c_str(), nullptr};
+        if (posix_spawnp(&pid_, "sh", nullptr, nullptr, const_cast<char**>(argv), environ) != 0) pid_ = -1;
+    }
+    ~Helper() { Wait(); }
+    int Wait() {
+        if (pid_ > 0) {
+            int status = 0;
+            ::waitpid(pid_, &status, 0);
+            code_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            pid_ = -1;
+        }
+        return code_;
+    }
+
+private:
+    pid_t pid_ = -1;
+    int code_ = -1;
+};
+
+class GtkSmoke : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        // A modal loop that nobody answers would wait for ever.
+        ::alarm(120);
+        platform_ = CreatePlatform().release();
+        ASSERT_EQ(platform_->name(), "gtk");
+        menu_ = new Menu({MenuEntry::Popup(U("シナリオ"), {MenuEntry::Item(40003, U("タイトルに戻る(&X)")),
+                                                          MenuEntry::Separator(),
+                                                          MenuEntry::Radio(40004, U("通常"))}),
+                          MenuEntry::Popup(U("デバッグ"), {MenuEntry::Item(40013, U("変数表示"))})});
+        platform_->window().SetMenu(menu_);
+        platform_->window().SetAccelerators({{0x44, 0, 40002}});
+        ASSERT_TRUE(platform_->window().Create({U(kTitle)}));
+    }
+    static void TearDownTestSuite() {
+        delete platform_;  // the window goes with it
+        delete menu_;
+    }
+
+    // Runs the pump, keeping the events, until `done` holds or 10 s pass.
+    bool PumpUntil(const std::function<bool()>& done) {
+        auto end = Clock::now() + std::chrono::seconds(10);
+        while (Clock::now() < end) {
+            Event e;
+            while (platform_->window().PollEvent(e)) events_.push_back(e);
+            if (done()) return true;
+            platform_->clock().WaitForNextFrame();
+        }
+        return false;
+    }
+    bool SawCommand(int id) const {
+        for (const Event& e : events_) {
+            if (e.type == EventType::kCommand && e.command == id) return true;
+        }
+        return false;
+    }
+
+    static Platform* platform_;
+    static Menu* menu_;
+    std::vector<Event> events_;
+};
+
+Platform* GtkSmoke::platform_ = nullptr;
+Menu* GtkSmoke::menu_ = nullptr;
+
+std::string FocusMain() { return std::string("xdotool search --sync --onlyvisible --name '^") + kTitle + "$' windowfocus --sync"; }
+
+TEST_F(GtkSmoke, TheWindowOpensWithItsMenuBarAndItsItemsGiveCommands) {
+    ASSERT_TRUE(PumpUntil([] { return MenuTitleOnScreen(*platform_, 0).has_value(); }));
+    Helper found("timeout 10 " + FocusMain());
+    ASSERT_EQ(found.Wait(), 0);
+    RECT title = *MenuTitleOnScreen(*platform_, 0);
+    ASSERT_GT(title.right, title.left);
+
+    // Opening the popup and choosing its first item with the keyboard.
+    menu_->Enable(40003, true);
+    std::string x = std::to_string((title.left + title.right) / 2), y = std::to_string((title.top + title.bottom) / 2);
+    Helper click("timeout 10 xdotool mousemove " + x + " " + y + " click 1 sleep 0.5 key Down sleep 0.2 key Return");
+    EXPECT_TRUE(PumpUntil([&] { return SawCommand(40003); }));
+    EXPECT_EQ(click.Wait(), 0);
+    EXPECT_FALSE(menu_->IsChecked(40004));  // choosing does not check anything by itself
+}
+
+TEST_F(GtkSmoke, APresentedFrameReachesTheWindow) {
+    // Four quadrants of different colours.
+    std::vector<uint8_t> px(800 * 600 * 4);
+    const uint32_t colours[4] = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF};
+    for (int y = 0; y < 600; ++y) {
+        for (int x = 0; x < 800; ++x) {
+            uint32_t c = colours[(y >= 300) * 2 + (x >= 400)];
+            uint8_t* p = &px[(static_cast<size_t>(y) * 800 + x) * 4];
+            p[0] = c & 0xFF;
+            p[1] = (c >> 8) & 0xFF;
+            p[2] = (c >> 16) & 0xFF;
+        }
+    }
+    platform_->window().presenter().Present({px.data(), 800 * 4, 800, 600}, {0, 0, 800, 600});
+    struct Probe {
+        int x, y;
+        uint32_t rgb;
+    } probes[] = {{10, 10, 0xFF0000}, {790, 10, 0x00FF00}, {10, 590, 0x0000FF}, {790, 590, 0xFFFFFF}, {399, 299, 0xFF0000}};
+    EXPECT_TRUE(PumpUntil([&] {
+        for (const Probe& p : probes) {
+            if (ReadFramePixelFromScreen(*platform_, p.x, p.y) != p.rgb) return false;
+        }
+        return true;
+    }));
+    for (const Probe& p : probes) {
+        EXPECT_EQ(ReadFramePixelFromScreen(*platform_, p.x, p.y), p.rgb) << p.x << "," << p.y;
+    }
+}
+
+TEST_F(GtkSmoke, KeysFromTheXServerReachTheKeyboardStateAndTheCharacters) {
+    auto held = [](uint8_t scan) {
+        KeyboardState k(0);
+        return platform_->input().ReadKeyboard(k) && k[scan];
+    };
+    Helper down("timeout 10 " + FocusMain() + " keydown a");
+    ASSERT_EQ(down.Wait(), 0);
+    EXPECT_TRUE(PumpUntil([&] { return held(0x1E); }));  // A, by its place on the keyboard
+    Helper up("timeout 10 xdotool keyup a key F10 key KP_Enter");
+    ASSERT_EQ(up.Wait(), 0);
+    EXPECT_TRUE(PumpUntil([&] { return !held(0x1E) && SawCommand(40002); }));
+    bool typed_a = false, typed_enter = false;
+    for (const Event& e : events_) {
+        if (e.type == EventType::kChar && e.character == u'a') typed_a = true;
+        if (e.type == EventType::kChar && e.character == 0x0D) typed_enter = true;
+    }
+    EXPECT_TRUE(typed_a);
+    EXPECT_TRUE(typed_enter);
+}
+
+TEST_F(GtkSmoke, AMessageBoxIsAnswered) {
+    Helper answer("timeout 10 xdotool search --sync --onlyvisible --name '^Smoke box$' windowfocus --sync sleep 0.3 key alt+n");
+    Answer a = platform_->dialogs().MessageBox(
+        Owner::kMainWindow, {U("終了してもよろしいですか？"), u"Smoke box", MessageButtons::kYesNo, MessageIcon::kQuestion, 0});
+    EXPECT_EQ(answer.Wait(), 0);
+    EXPECT_EQ(a, Answer::kNo);
+}
+
+TEST_F(GtkSmoke, ADialogIsFilledInAndAnswered) {
+    struct Controller : DialogController {
+        std::u16string text;
+        void OnInit(Dialog& d) override {
+            d.SetTextLimit(100, 8);
+            d.Focus(100);
+        }
+        void OnCommand(Dialog& d, int id) override {
+            if (id == 1) text = d.GetText(100);
+            if (id == 1 || id == 2) d.End(id);
+        }
+    } controller;
+    DialogTemplate t{u"Smoke dialog", 150, 60, {}};
+    t.Add(ControlKind::kStatic, -1, U("名前"), 5, 5, 40, 8)
+        .Add(ControlKind::kEdit, 100, u"", 5, 16, 140, 12)
+        .Add(ControlKind::kDefaultButton, 1, u"OK", 40, 40, 50, 14)
+        .Add(ControlKind::kButton, 2, U("ｷｬﾝｾﾙ"), 95, 40, 50, 14);
+    Helper user("timeout 10 xdotool search --sync --onlyvisible --name '^Smoke dialog$' windowfocus --sync sleep 0.3 "
+                "type --delay 30 abcdefghij && xdotool key Return");
+    int result = platform_->dialogs().RunDialog(Owner::kMainWindow, t, controller);
+    EXPECT_EQ(user.Wait(), 0);
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(controller.text, u"abcdefgh");  // the limit holds
+}
+
+TEST_F(GtkSmoke, DialogControlsHoldTheirStateAndTrackbarsMoveByKey) {
+    enum { kA = 10, kB, kCheck, kSlider, kCombo, kList, kPicture, kLabel, kGone };
+    struct Controller : DialogController {
+        std::vector<std::string> log;
+        void OnInit(Dialog& d) override {
+            auto check = [&](bool ok, const char* what) {
+                if (!ok) log.push_back(std::string("wrong: ") + what);
+            };
+            check(!d.IsChecked(kA) && !d.IsChecked(kB), "a group starts with nothing checked");
+            d.SetChecked(kB, true);
+            check(d.IsChecked(kB) && !d.IsChecked(kA), "checking B");
+            d.SetChecked(kB, false);
+            check(!d.IsChecked(kA) && !d.IsChecked(kB), "unchecking B");
+            d.SetChecked(kCheck, true);
+            check(d.IsChecked(kCheck), "check box");
+            d.SetTrackRange(kSlider, 0, 255);
+            d.SetTrackPage(kSlider, 16);
+            d.SetTrackPosition(kSlider, 100);
+            check(d.TrackPosition(kSlider) == 100, "trackbar position");
+            for (const char16_t* face : {u"IPAGothic", u"IPAMincho", u"Sans"}) d.AddItem(kCombo, face);
+            check(d.SelectByPrefix(kCombo, u"ipam") == 1 && d.Selection(kCombo) == 1, "combo prefix");
+            check(d.AddItem(kList, u"b") == 0 && d.AddItem(kList, u"A") == 0 && d.AddItem(kList, u"c") == 2,
+                  "sorted list");
+            d.Select(kList, 1);
+            check(d.Selection(kList) == 1 && d.ItemText(kList, 1) == u"b", "list selection");
+            d.SetText(kLabel, U("変更しました"));
+            check(d.GetText(kLabel) == U("変更しました"), "label");
+            d.Remove(kGone);
+            check(!d.Exists(kGone), "removed");
+            d.Enable(1, false);
+            check(!d.IsEnabled(1), "greyed");
+            SIZE s = d.ControlSize(kPicture);
+            check(s.cx > 0 && s.cy > 0, "picture size");
+            d.SetPicture(kPicture, Image24{2, 2, std::vector<uint8_t>(12, 0x80)});
+            d.SetTitle(u"Smoke controls");
+            d.Focus(kSlider);
+        }
+        void OnCommand(Dialog& d, int id) override {
+            log.push_back("command " + std::to_string(id));
+            if (id == 2) d.End(2);
+        }
+        void OnSelectionChanged(Dialog&, int id) override { log.push_back("selection " + std::to_string(id)); }
+        void OnTrackbar(Dialog&, int, TrackMove move, int position) override {
+            log.push_back("track " + std::to_string(static_cast<int>(move)) + " " + std::to_string(position));
+        }
+    } controller;
+    DialogTemplate t{u"Untitled", 200, 120, {}};
+    t.Add(ControlKind::kGroupBox, -1, u"Group", 5, 5, 90, 40)
+        .Add(ControlKind::kRadio, kA, u"A", 10, 15, 30, 10)
+        .Add(ControlKind::kRadio, kB, u"B", 50, 15, 30, 10)
+        .Add(ControlKind::kCheckBox, kCheck, u"Check", 10, 30, 80, 10)
+        .Add(ControlKind::kTrackbar, kSlider, u"", 100, 5, 20, 80, kVertical)
+        .Add(ControlKind::kComboBox, kCombo, u"", 125, 5, 70, 60)
+        .Add(ControlKind::kListBox, kList, u"", 125, 25, 70, 50, kSorted | kFixedPitch)
+        .Add(ControlKind::kPicture, kPicture, u"", 5, 50, 40, 30)
+        .Add(ControlKind::kStatic, kLabel, u"", 50, 50, 45, 8)
+        .Add(ControlKind::kButton, kGone, u"Gone", 5, 100, 40, 14)
+        .Add(ControlKind::kDefaultButton, 1, u"OK", 90, 100, 50, 14)
+        .Add(ControlKind::kButton, 2, u"Cancel", 145, 100, 50, 14);
+    Helper user("timeout 10 xdotool search --sync --onlyvisible --name '^Smoke controls$' windowfocus --sync "
+                "sleep 0.3 key End sleep 0.1 key Page_Up sleep 0.1 key Escape");
+    EXPECT_EQ(platform_->dialogs().RunDialog(Owner::kMainWindow, t, controller), 2);
+    EXPECT_EQ(user.Wait(), 0);
+    EXPECT_EQ(controller.log, (std::vector<std::string>{"track 6 255", "track 2 239", "command 2"}));
+}
+
+TEST_F(GtkSmoke, MonitorsAndAudioOutput) {
+    std::vector<Monitor> monitors = platform_->display().Monitors();
+    ASSERT_FALSE(monitors.empty());
+    EXPECT_EQ(monitors[0].modes.front().width, 800);
+    EXPECT_EQ(monitors[0].area.right - monitors[0].area.left, 1024);  // as xvfb-run was told
+
+    std::atomic<size_t> mixed{0};
+    auto device = platform_->OpenAudio(44100, [&](int16_t* out, size_t frames) {
+        for (size_t i = 0; i < frames * 2; ++i) out[i] = 0;
+        mixed += frames;
+    });
+    ASSERT_NE(device, nullptr) << "SDL's dummy output should open";
+    auto end = Clock::now() + std::chrono::seconds(5);
+    while (mixed < 4410 && Clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_GE(mixed.load(), 4410u);
+    device.reset();
+}
+
+}  // namespace
+}  // namespace nesu::platform

@@ -1,0 +1,50 @@
+#include <gtest/gtest.h>
+
+#include "platform/headless/headless_platform.h"
+#include "tests/support/u16.h"
+
+namespace nesu::platform {
+namespace {
+
+using test::U;
+
+TEST(MessageBoxes, AnswersComeFromTheQueueOrTheDefaultButton) {
+    HeadlessPlatform p;
+    MessageBoxParams quit{U("終了してもよろしいですか？"), U("終了"), MessageButtons::kYesNo, MessageIcon::kQuestion, 1};
+    MessageBoxParams assert_box{u"Assert(x);", u"NESU", MessageButtons::kAbortRetryIgnore, MessageIcon::kStop, 0};
+    MessageBoxParams notice{u"saved", u"", MessageButtons::kOk};
+
+    EXPECT_EQ(p.dialogs().MessageBox(Owner::kMainWindow, quit), Answer::kNo);  // default: the second button
+    p.PushAnswer(Answer::kYes);
+    p.PushAnswer(Answer::kRetry);
+    EXPECT_EQ(p.dialogs().MessageBox(Owner::kMainWindow, quit), Answer::kYes);
+    EXPECT_EQ(p.dialogs().MessageBox(Owner::kNone, assert_box), Answer::kRetry);
+    p.PushAnswer(Answer::kYes);  // a box without that button takes its default
+    EXPECT_EQ(p.dialogs().MessageBox(Owner::kNone, notice), Answer::kOk);
+    EXPECT_EQ(p.dialogs().MessageBox(Owner::kNone, assert_box), Answer::kAbort);
+
+    const auto& log = p.messageBoxes();
+    ASSERT_EQ(log.size(), 5u);
+    EXPECT_EQ(log[1].box.caption, U("終了"));
+    EXPECT_EQ(log[1].box.text, U("終了してもよろしいですか？"));
+    EXPECT_EQ(log[1].answer, Answer::kYes);
+    EXPECT_EQ(log[3].answer, Answer::kOk);
+}
+
+TEST(MessageBoxes, ButtonSetsAndAnswerNames) {
+    EXPECT_EQ(ButtonsOf(MessageButtons::kOk), std::vector<Answer>{Answer::kOk});
+    EXPECT_EQ(ButtonsOf(MessageButtons::kYesNo), (std::vector<Answer>{Answer::kYes, Answer::kNo}));
+    EXPECT_EQ(DefaultAnswer({u"", u"", MessageButtons::kAbortRetryIgnore, MessageIcon::kNone, 2}), Answer::kIgnore);
+    EXPECT_EQ(DefaultAnswer({u"", u"", MessageButtons::kYesNo, MessageIcon::kNone, 7}), Answer::kNo);
+    for (Answer a : {Answer::kOk, Answer::kCancel, Answer::kAbort, Answer::kRetry, Answer::kIgnore, Answer::kYes,
+                     Answer::kNo}) {
+        Answer back = Answer::kOk;
+        ASSERT_TRUE(ParseAnswer(AnswerName(a), back));
+        EXPECT_EQ(back, a);
+    }
+    Answer unused;
+    EXPECT_FALSE(ParseAnswer("maybe", unused));
+}
+
+}  // namespace
+}  // namespace nesu::platform
