@@ -4,12 +4,6 @@
 
 namespace nesu {
 
-RECT IntersectRects(const RECT& a, const RECT& b) {
-    RECT r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
-           std::min(a.bottom, b.bottom)};
-    return RectIsEmpty(r) ? RECT{} : r;
-}
-
 DirtyRectList::DirtyRectList(int32_t capacity)
     : m_nCapacity(capacity),
       // The first entry always exists, even in a list made with no room.

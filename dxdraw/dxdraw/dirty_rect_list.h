@@ -16,9 +16,6 @@ namespace nesu {
 // Empty unless left < right and top < bottom.
 inline bool RectIsEmpty(const RECT& r) { return !(r.left < r.right && r.top < r.bottom); }
 
-// The intersection of a and b; (0, 0, 0, 0) when they do not overlap.
-RECT IntersectRects(const RECT& a, const RECT& b);
-
 class DirtyRectList {
 public:
     explicit DirtyRectList(int32_t capacity);

@@ -83,6 +83,8 @@ void DxDrawGroup::SetPos(float x, float y) {
 
 uint32_t DxDrawGroup::OnMessage(uint32_t msg, ViewWord a, ViewWord b) {
     switch (msg) {
+        case VIEWMSG_GETTRANSFORM:  // asked by every child on every pass
+            return AnswerGetTransform(a, b);
         case VIEWMSG_COLLECTDIRTY: {
             // No shown test: the children of a hidden group still report,
             // so the area it leaves is repainted.

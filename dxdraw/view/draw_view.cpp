@@ -73,7 +73,8 @@ void DrawView::ApplyTransform(MATRIX* m) {
     if (f & XFORM_PREROTATE) Matrix_Rotate(m, m_nPreRotation[0], m_nPreRotation[1], m_nPreRotation[2]);
     Matrix_Translate(m, m_vPos);
     if (f & XFORM_ROTATE) Matrix_Rotate(m, m_nRotation[0], m_nRotation[1], m_nRotation[2]);
-    if (f & XFORM_SCALE) Matrix_Scale(m, m_vScale);
+    // Multiplying by 1 changes no value, so a unit scale is left out.
+    if ((f & XFORM_SCALE) && !(m_vScale == VECTOR3{1.0f, 1.0f, 1.0f})) Matrix_Scale(m, m_vScale);
     if (f & XFORM_PIVOT) Matrix_Translate(m, -m_vPivot.x, -m_vPivot.y, -m_vPivot.z);
 }
 
@@ -94,14 +95,6 @@ void DrawView::AccumulateTransform(TRANSFORMDATA* r) {
     r->position.x += m_vPos.x;
     r->position.y += m_vPos.y;
     r->position.z += m_vPos.z;
-}
-
-void DrawView::ResetTransform() {
-    m_Transform.Reset();
-    m_pMatrix = &CurrentMatrix;
-    if (m_pParent)
-        m_pParent->OnMessage(VIEWMSG_GETTRANSFORM, reinterpret_cast<ViewWord>(&m_pMatrix),
-                             reinterpret_cast<ViewWord>(&m_Transform));
 }
 
 uint32_t DrawView::OnMessage(uint32_t msg, ViewWord a, ViewWord b) {
@@ -133,9 +126,7 @@ uint32_t DrawGroup::OnMessage(uint32_t msg, ViewWord a, ViewWord b) {
             if (m_pfnUpdate) m_pfnUpdate(this);
             return 0;
         case VIEWMSG_GETTRANSFORM:
-            if (a) *reinterpret_cast<MATRIX**>(a) = m_pMatrix;
-            if (b) *reinterpret_cast<TRANSFORMDATA*>(b) = m_Transform;
-            return 0;
+            return AnswerGetTransform(a, b);
         case VIEWMSG_WORLDTRANSFORM:
             if (m_pParent) m_pParent->OnMessage(msg, a, b);
             ApplyTransform(reinterpret_cast<MATRIX*>(a));

@@ -43,7 +43,13 @@ public:
 
     // The accumulated record := the parent's accumulated values (the reset
     // value without a parent); matrix pointer := CurrentMatrix.
-    void ResetTransform();
+    void ResetTransform() {
+        m_Transform.Reset();
+        m_pMatrix = &CurrentMatrix;
+        if (m_pParent)
+            m_pParent->OnMessage(VIEWMSG_GETTRANSFORM, reinterpret_cast<ViewWord>(&m_pMatrix),
+                                 reinterpret_cast<ViewWord>(&m_Transform));
+    }
 
     // VIEWMSG_UPDATE runs the update callback and answers 0.
     uint32_t OnMessage(uint32_t msg, ViewWord a, ViewWord b) override;
@@ -76,6 +82,15 @@ public:
 
     int16_t m_nWidth = 0;
     int16_t m_nHeight = 0;
+
+protected:
+    // VIEWMSG_GETTRANSFORM: the group's matrix pointer to *a and its
+    // accumulated record to *b (either may be 0); answers 0.
+    uint32_t AnswerGetTransform(ViewWord a, ViewWord b) const {
+        if (a) *reinterpret_cast<MATRIX**>(a) = m_pMatrix;
+        if (b) *reinterpret_cast<TRANSFORMDATA*>(b) = m_Transform;
+        return 0;
+    }
 };
 
 }  // namespace nesu

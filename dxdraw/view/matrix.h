@@ -46,7 +46,12 @@ extern MATRIX CurrentMatrix;
 // Truncates toward zero. NaN and values outside the 32-bit range give
 // INT32_MIN, the value the x86 conversion instruction produces, so callers
 // that keep only the low 16 bits see 0 for them.
-int32_t TruncToInt32(float v);
+inline int32_t TruncToInt32(float v) {
+    // -2^31 and 2^31 are exact floats; everything in between truncates
+    // into range (NaN fails both tests).
+    if (!(v >= -2147483648.0f && v < 2147483648.0f)) return INT32_MIN;
+    return static_cast<int32_t>(v);
+}
 
 // Two's-complement sum and difference (no overflow trap).
 inline int32_t WrapAdd(int32_t a, int32_t b) {
@@ -57,27 +62,64 @@ inline int32_t WrapSub(int32_t a, int32_t b) {
 }
 
 // Angles are in 1/65536 of a turn; only their low 16 bits count.
-void Matrix_Translate(MATRIX* m, float x, float y, float z);
-void Matrix_Translate(MATRIX* m, const VECTOR3& v);
+inline void Matrix_Translate(MATRIX* m, float x, float y, float z) {
+    float* a = m->m;
+    for (int i = 0; i < 4; ++i) a[12 + i] += a[i] * x + a[4 + i] * y + a[8 + i] * z;
+}
+inline void Matrix_Translate(MATRIX* m, const VECTOR3& v) { Matrix_Translate(m, v.x, v.y, v.z); }
 void Matrix_RotateX(MATRIX* m, int32_t angle);
 void Matrix_RotateY(MATRIX* m, int32_t angle);
 void Matrix_RotateZ(MATRIX* m, int32_t angle);
 // Y, then X, then Z.
 void Matrix_Rotate(MATRIX* m, int32_t ax, int32_t ay, int32_t az);
-void Matrix_Scale(MATRIX* m, float sx, float sy, float sz);
-void Matrix_Scale(MATRIX* m, const VECTOR3& v);
+inline void Matrix_Scale(MATRIX* m, float sx, float sy, float sz) {
+    float* a = m->m;
+    a[0] *= sx, a[4] *= sx, a[8] *= sx;
+    a[1] *= sy, a[5] *= sy, a[9] *= sy;
+    a[2] *= sz, a[6] *= sz, a[10] *= sz;
+}
+inline void Matrix_Scale(MATRIX* m, const VECTOR3& v) { Matrix_Scale(m, v.x, v.y, v.z); }
 // x' and y' of the point, each truncated toward zero and kept as 16 bits
 // (sign-extended when read back).
-void Matrix_TransformPoint(const MATRIX* m, const VECTOR3& p, int16_t out[2]);
+inline void Matrix_TransformPoint(const MATRIX* m, const VECTOR3& p, int16_t out[2]) {
+    const float* a = m->m;
+    float x = a[0] * p.x + a[4] * p.y + a[8] * p.z + a[12];
+    float y = a[1] * p.x + a[5] * p.y + a[9] * p.z + a[13];
+    out[0] = static_cast<int16_t>(TruncToInt32(x));
+    out[1] = static_cast<int16_t>(TruncToInt32(y));
+}
 
 // The global stack of saved matrices. It starts with room for n entries and
 // grows when a push finds it full, so deep nesting never writes past its
 // end; a pop from an empty stack is reported and leaves the matrix alone.
 void MatrixStack_Create(int n);
 void MatrixStack_Free();
-void MatrixStack_Push(const MATRIX* m);
-void MatrixStack_Pop(MATRIX* m);
 int MatrixStack_Depth();
 int MatrixStack_Capacity();
+
+namespace matrix_detail {
+struct Stack {
+    MATRIX* entries = nullptr;
+    int capacity = 0;
+    int depth = 0;
+};
+extern Stack g_stack;
+void Grow();
+void PopEmpty();
+}  // namespace matrix_detail
+
+// Saves m on the stack.
+inline void MatrixStack_Push(const MATRIX* m) {
+    matrix_detail::Stack& s = matrix_detail::g_stack;
+    if (s.depth >= s.capacity) matrix_detail::Grow();
+    s.entries[s.depth++] = *m;
+}
+
+// Restores the last saved matrix into m.
+inline void MatrixStack_Pop(MATRIX* m) {
+    matrix_detail::Stack& s = matrix_detail::g_stack;
+    if (s.depth <= 0) return matrix_detail::PopEmpty();
+    *m = s.entries[--s.depth];
+}
 
 }  // namespace nesu

@@ -8,14 +8,10 @@ namespace nesu {
 
 namespace {
 
-struct PassState {
-    int depth = 0;
-    std::vector<ssView*> deferred;
-};
-
-PassState& Pass() {
-    static PassState state;
-    return state;
+// Views destroyed while a pass is open.
+std::vector<ssView*>& Deferred() {
+    static std::vector<ssView*> views;
+    return views;
 }
 
 // The children of g, newest first.
@@ -29,26 +25,25 @@ std::vector<ssView*> ChildrenNewestFirst(ssGroup* g) {
 
 // ---- passes and deferred freeing ----
 
-ViewPassScope::ViewPassScope() { ++Pass().depth; }
-
-ViewPassScope::~ViewPassScope() {
-    PassState& p = Pass();
-    if (--p.depth > 0) return;
-    // Destructors run at depth 0 and free what they destroy at once.
-    while (!p.deferred.empty()) {
+void ViewPassScope::FreeDeferred() {
+    // Destructors run outside every pass and free what they destroy at once.
+    pending_ = false;
+    std::vector<ssView*>& deferred = Deferred();
+    while (!deferred.empty()) {
         std::vector<ssView*> batch;
-        batch.swap(p.deferred);
+        batch.swap(deferred);
         for (ssView* v : batch) delete v;
     }
 }
 
 void DeleteView(ssView* view) {
     if (!view) return;
-    PassState& p = Pass();
-    if (p.depth > 0)
-        p.deferred.push_back(view);
-    else
+    if (ViewPassScope::depth_ > 0) {
+        Deferred().push_back(view);
+        ViewPassScope::pending_ = true;
+    } else {
         delete view;
+    }
 }
 
 // ---- ssView ----
@@ -235,23 +230,6 @@ void ssGroup::UpdateChildren() {
 void ssGroup::DrawChildren(DxDraw::DRAWCONTEXT* ctx) {
     ChildWalk walk(this);
     while (ssView* v = walk.Next()) v->Draw(ctx);
-}
-
-// ---- ChildWalk ----
-
-ssGroup::ChildWalk::ChildWalk(ssGroup* group)
-    : group_(group), next_(group->GetFirstChild()), last_(group->m_pNewest), outer_(group->m_pWalks) {
-    group->m_pWalks = this;
-}
-
-ssGroup::ChildWalk::~ChildWalk() {
-    if (group_) group_->m_pWalks = outer_;
-}
-
-ssView* ssGroup::ChildWalk::Next() {
-    ssView* v = next_;
-    if (v) next_ = (v == last_) ? nullptr : v->m_pNext;
-    return v;
 }
 
 }  // namespace nesu

@@ -84,10 +84,18 @@ void DeleteView(ssView* view);
 // when the outermost closes.
 class ViewPassScope {
 public:
-    ViewPassScope();
-    ~ViewPassScope();
+    ViewPassScope() { ++depth_; }
+    ~ViewPassScope() {
+        if (--depth_ == 0 && pending_) FreeDeferred();
+    }
     ViewPassScope(const ViewPassScope&) = delete;
     ViewPassScope& operator=(const ViewPassScope&) = delete;
+
+private:
+    static void FreeDeferred();
+    static inline int depth_ = 0;
+    static inline bool pending_ = false;  // views wait to be freed
+    friend void DeleteView(ssView* view);
 };
 
 class ssGroup : public virtual ssView {
@@ -126,12 +134,21 @@ public:
     // following removals from the ring as they happen. Holds a pass open.
     class ChildWalk {
     public:
-        explicit ChildWalk(ssGroup* group);
-        ~ChildWalk();
+        explicit ChildWalk(ssGroup* group)
+            : group_(group), next_(group->GetFirstChild()), last_(group->m_pNewest), outer_(group->m_pWalks) {
+            group->m_pWalks = this;
+        }
+        ~ChildWalk() {
+            if (group_) group_->m_pWalks = outer_;
+        }
         ChildWalk(const ChildWalk&) = delete;
         ChildWalk& operator=(const ChildWalk&) = delete;
         // The next child to visit, null at the end.
-        ssView* Next();
+        ssView* Next() {
+            ssView* v = next_;
+            if (v) next_ = (v == last_) ? nullptr : v->m_pNext;
+            return v;
+        }
 
     private:
         ViewPassScope pass_;
