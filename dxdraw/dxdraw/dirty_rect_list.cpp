@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "dxdraw/rect_ops.h"
+
 namespace nesu {
 
 DirtyRectList::DirtyRectList(int32_t capacity)
@@ -19,12 +21,7 @@ int32_t DirtyRectList::Add(const RECT* r) {
     if (m_nCount >= m_nCapacity) return m_nCount;
     RECT* e = m_pRects.get();
     if (m_nMode == 0) {
-        RECT& u = e[0];
-        if (RectIsEmpty(u))
-            u = RectIsEmpty(*r) ? RECT{} : *r;
-        else if (!RectIsEmpty(*r))
-            u = {std::min(u.left, r->left), std::min(u.top, r->top), std::max(u.right, r->right),
-                 std::max(u.bottom, r->bottom)};
+        e[0] = DxDraw::UnionRects(e[0], *r);
         m_nCount = 1;
         return m_nCount;
     }

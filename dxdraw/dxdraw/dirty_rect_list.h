@@ -13,9 +13,6 @@
 
 namespace nesu {
 
-// Empty unless left < right and top < bottom.
-inline bool RectIsEmpty(const RECT& r) { return !(r.left < r.right && r.top < r.bottom); }
-
 class DirtyRectList {
 public:
     explicit DirtyRectList(int32_t capacity);

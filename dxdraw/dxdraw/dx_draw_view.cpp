@@ -1,5 +1,7 @@
 #include "dxdraw/dxdraw/dx_draw_view.h"
 
+#include "dxdraw/rect_ops.h"
+
 namespace nesu::DxDraw {
 
 // ---- DxDrawView ----
@@ -31,11 +33,11 @@ uint32_t DxDrawView::OnMessage(uint32_t msg, ViewWord a, ViewWord b) {
     switch (msg) {
         case VIEWMSG_COLLECTDIRTY: {
             auto* list = reinterpret_cast<DirtyRectList*>(b);
-            if (!RectIsEmpty(m_rcPrevious) && m_nDirty) list->Add(&m_rcPrevious);
+            if (!IsRectEmpty(m_rcPrevious) && m_nDirty) list->Add(&m_rcPrevious);
             ResetTransform();
             m_rcCurrent = RECT{};
             GetScreenRect(reinterpret_cast<DxScreenSurface*>(a), &m_rcCurrent);
-            if (!RectIsEmpty(m_rcCurrent) && m_nDirty) list->Add(&m_rcCurrent);
+            if (!IsRectEmpty(m_rcCurrent) && m_nDirty) list->Add(&m_rcCurrent);
             return 1;
         }
         case VIEWMSG_ENDFRAME:
@@ -50,7 +52,7 @@ uint32_t DxDrawView::OnMessage(uint32_t msg, ViewWord a, ViewWord b) {
             return 1;
         case VIEWMSG_DETACHING:
             // The area the view leaves is redrawn at the next presented frame.
-            if (!RectIsEmpty(m_rcPrevious) && m_pParent)
+            if (!IsRectEmpty(m_rcPrevious) && m_pParent)
                 m_pParent->OnMessage(VIEWMSG_ADDDIRTYRECT, reinterpret_cast<ViewWord>(&m_rcPrevious), 0);
             return 1;
         default:

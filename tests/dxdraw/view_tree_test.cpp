@@ -16,6 +16,11 @@ namespace {
 
 using Log = std::vector<std::string>;
 
+template <class T>
+ViewWord W(T* p) {
+    return reinterpret_cast<ViewWord>(p);
+}
+
 // A drawable view that writes what happens to it into a shared log and can
 // run an action when it is updated or drawn.
 class Probe : public DrawView {
@@ -138,6 +143,9 @@ TEST(ViewRing, RemoveChildKeepsTheRestOfTheRingInOrder) {
         Probe* v = name == "A" ? t.a : name == "B" ? t.b : name == "C" ? t.c : &stranger;
         t.group->RemoveChild(v);
         EXPECT_EQ(t.Pass("update"), k.order);
+        Log hits;  // newest first
+        for (auto it = k.order.rbegin(); it != k.order.rend(); ++it) hits.push_back("hit" + it->substr(6));
+        EXPECT_EQ(t.Pass("hit"), hits);
         if (v != &stranger) delete v;  // the removed view can still be deleted safely
         EXPECT_EQ(t.group->GetNewestChild()->GetNextSibling(), nullptr);
     }
@@ -367,24 +375,25 @@ TEST(ViewMessages, SendModes) {
     y->answerZeroTo = 0x5555;
     z->answerZeroTo = 0x5555;
     log.clear();
-    EXPECT_EQ(top.Send(SENDMODE_FIND, 0x5555, 0, 0), reinterpret_cast<ViewWord>(static_cast<ssView*>(y)));
+    EXPECT_EQ(top.Send(SENDMODE_FIND, 0x5555, 0, 0), W(static_cast<ssView*>(y)));
     EXPECT_EQ(Only(log, "asked"), (Log{"asked y"}));
     EXPECT_EQ(top.Send(SENDMODE_FIND, 0x5556, 0, 0), 0u);
     // A group that answers 0 itself is the answer (DrawGroup answers 0 to
     // VIEWMSG_UPDATE).
-    EXPECT_EQ(top.Send(SENDMODE_FIND, VIEWMSG_UPDATE, 0, 0), reinterpret_cast<ViewWord>(static_cast<ssView*>(&top)));
+    EXPECT_EQ(top.Send(SENDMODE_FIND, VIEWMSG_UPDATE, 0, 0), W(static_cast<ssView*>(&top)));
     EXPECT_EQ(x->Send(SENDMODE_FIND, 0x5555, 0, 0), 0u);
 }
 
 TEST(ViewMessages, HitTestStopsAtTheFirstHitAndKeepsThePointLocal) {
     Abc t;
     t.group->m_vPos = {10.9f, 20.0f, 0.0f};
-    // B marks itself hit.
+    // M, between B and C, marks itself hit with a stand-in pointer.
     struct Marker : Probe {
         using Probe::Probe;
         uint32_t OnMessage(uint32_t msg, ViewWord a, ViewWord b) override {
             Probe::OnMessage(msg, a, b);
-            if (msg == VIEWMSG_HITTEST) *reinterpret_cast<DxDraw::DxSprite**>(b) = reinterpret_cast<DxDraw::DxSprite*>(this);
+            if (msg == VIEWMSG_HITTEST)
+                *reinterpret_cast<DxDraw::DxSprite**>(b) = reinterpret_cast<DxDraw::DxSprite*>(this);
             return 1;
         }
     };
@@ -396,7 +405,7 @@ TEST(ViewMessages, HitTestStopsAtTheFirstHitAndKeepsThePointLocal) {
     POINT p{15, 25};
     DxDraw::DxSprite* hit = nullptr;
     t.log.clear();
-    EXPECT_EQ(t.group->OnMessage(VIEWMSG_HITTEST, reinterpret_cast<ViewWord>(&p), reinterpret_cast<ViewWord>(&hit)), 1u);
+    EXPECT_EQ(t.group->OnMessage(VIEWMSG_HITTEST, W(&p), W(&hit)), 1u);
     EXPECT_EQ(Only(t.log, "hit"), (Log{"hit C", "hit M"}));
     EXPECT_EQ(p, (POINT{5, 5}));
     EXPECT_NE(hit, nullptr);
@@ -404,11 +413,11 @@ TEST(ViewMessages, HitTestStopsAtTheFirstHitAndKeepsThePointLocal) {
     t.group->RemoveChild(m);
     delete m;
     p = {15, 25};
-    EXPECT_EQ(t.group->OnMessage(VIEWMSG_HITTEST, reinterpret_cast<ViewWord>(&p), reinterpret_cast<ViewWord>(&hit)), 0u);
+    EXPECT_EQ(t.group->OnMessage(VIEWMSG_HITTEST, W(&p), W(&hit)), 0u);
     EXPECT_EQ(p, (POINT{15, 25}));
     EXPECT_EQ(hit, nullptr);
     t.group->Hide();
-    EXPECT_EQ(t.group->OnMessage(VIEWMSG_HITTEST, reinterpret_cast<ViewWord>(&p), reinterpret_cast<ViewWord>(&hit)), 0u);
+    EXPECT_EQ(t.group->OnMessage(VIEWMSG_HITTEST, W(&p), W(&hit)), 0u);
 }
 
 }  // namespace
