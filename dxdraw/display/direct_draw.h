@@ -1,6 +1,6 @@
-// The display object: owns the display mode and the window's presentation
-// state. The screen reads only its present flag, which is set from
-// construction on and never cleared: every presented frame reaches the
+// The display object, one per program: it sets up the display mode for the
+// main window. The screen reads only its present flag, set from
+// construction on and never cleared, so every presented frame reaches the
 // window.
 #pragma once
 
