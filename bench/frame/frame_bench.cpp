@@ -6,6 +6,7 @@
 
 #include <chrono>
 
+#include "dxdraw/dxdraw/screen_surface.h"
 #include "dxdraw/input/input.h"
 #include "dxdraw/window/window_message.h"
 #include "lib/act.h"
@@ -41,18 +42,6 @@ private:
     UnpacedClock clock_;
 };
 
-// SCENE-PENDING: the engine's root group and screen.
-class IdleScene : public FrameScene {
-public:
-    void Update() override {}
-    void Draw() override {}
-    uint32_t& SkipReload() override { return reload_; }
-    uint32_t& SkipCounter() override { return counter_; }
-
-private:
-    uint32_t reload_ = 0, counter_ = 0;
-};
-
 // The engine's set-up as far as the frame needs it.
 class Engine {
 public:
@@ -66,12 +55,19 @@ public:
         desc.window = window_;
         Input_Init(&desc);
         InitACT();
+        // The engine's scene with nothing in it: the screen under the root.
+        screen_ = new DxDraw::DxScreenSurface32(nullptr, nullptr);
+        screen_->CreateBackBuffer(800, 600);
+        root_.AddChild(screen_);
+        FrameTargets.root = &root_;
+        FrameTargets.screen = screen_;
         SkipFrame = 0;
-        SetFrameScene(&scene_);
         PumpMessages();
+        RunFrame();  // the first frame paints the new window
     }
     ~Engine() {
-        SetFrameScene(nullptr);
+        FrameTargets = FRAMETARGETS{};
+        root_.Detach();
         FreeAllACT();
         DestroyWindowHandle(window_);
         UnregisterWindowClass(u"NESU");
@@ -81,7 +77,8 @@ private:
     UnpacedPlatform platform_;
     platform::ScopedCurrentPlatform current_{&platform_};
     WindowHandle window_ = WindowHandle::kNone;
-    IdleScene scene_;
+    DxDraw::DxDrawGroup root_;
+    DxDraw::DxScreenSurface32* screen_ = nullptr;
 };
 
 template <class F>

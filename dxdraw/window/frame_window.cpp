@@ -1,6 +1,7 @@
 #include "dxdraw/window/frame_window.h"
 
 #include "dxdraw/display/direct_draw.h"
+#include "dxdraw/dxdraw/screen_surface.h"
 #include "dxdraw/input/input.h"
 #include "platform/platform.h"
 
@@ -70,8 +71,12 @@ LRESULT DxFrame::WndProc(uint32_t message, WPARAM wParam, LPARAM lParam) {
     return TWindow::WndProc(message, wParam, lParam);
 }
 
-void DxFrame::Paint(const RECT&) {
-    // SCENE-PENDING: the screen's repaint goes here once the screen exists.
+void DxFrame::Paint(const RECT& area) {
+    platform::Platform* p = PlatformOf(m_pDisplay->m_hWnd);
+    if (!p) p = PlatformOf(m_hWnd);
+    if (!p) return;
+    RECT a = area;
+    m_pScreen->OnMessage(VIEWMSG_PAINT, reinterpret_cast<ViewWord>(&a), reinterpret_cast<ViewWord>(&p->window().presenter()));
 }
 
 int DxFrame::ToggleFullScreen() {

@@ -1,5 +1,8 @@
 #include "script/frame/frame_loop.h"
 
+#include "dxdraw/dxdraw/draw_context.h"
+#include "dxdraw/dxdraw/screen_surface.h"
+#include "dxdraw/view/draw_view.h"
 #include "dxdraw/window/window_message.h"
 #include "lib/act.h"
 #include "lib/exception.h"
@@ -13,17 +16,13 @@ int JumpRequest = JUMP_NONE;
 int QuitRequest = 0;
 int AppActive = 1;
 int SkipFrame = 1;
+FRAMETARGETS FrameTargets;
 
 namespace {
-
-FrameScene* g_scene = nullptr;
 
 [[noreturn]] void ThrowQuit(int line) { throw MakeException(u"main", line, kExceptionQuit, u"Quit"); }
 
 }  // namespace
-
-void SetFrameScene(FrameScene* scene) { g_scene = scene; }
-FrameScene* GetFrameScene() { return g_scene; }
 
 uint32_t FrameMilliseconds() {
     platform::Platform* p = platform::CurrentPlatform();
@@ -62,20 +61,24 @@ void RunFrame() {
 
     RunACTRoots(0, 0);
     RunACTRoots(1, 1);
-    if (g_scene) g_scene->Update();
+    DrawGroup* root = FrameTargets.root;
+    if (root) root->Update();
     RunACTRoots(2, 2);
 
-    if (g_scene) {
+    if (root) {
+        platform::Platform* p = platform::CurrentPlatform();
+        DxDraw::DRAWCONTEXT ctx;
+        ctx.display = FrameTargets.display;
+        ctx.window = p ? &p->window().presenter() : nullptr;
         uint32_t t0 = FrameMilliseconds();
-        g_scene->Draw();
-        uint32_t& reload = g_scene->SkipReload();
-        uint32_t& counter = g_scene->SkipCounter();
-        if (SkipFrame == 0 && counter == reload) {
+        root->Draw(&ctx);
+        DxDraw::DxScreenSurface* screen = FrameTargets.screen;
+        if (SkipFrame == 0 && screen && screen->m_nSkipCounter == screen->m_nSkipReload) {
             // The frame was drawn: as many frames as 16 ms went into it are
             // left out.
             uint32_t skip = (FrameMilliseconds() - t0) >> 4;
-            reload = skip;
-            counter = skip;
+            screen->m_nSkipReload = skip;
+            screen->m_nSkipCounter = skip;
         }
     }
 

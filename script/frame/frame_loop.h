@@ -23,6 +23,12 @@
 
 namespace nesu {
 
+class DrawGroup;
+class DxDirectDraw;
+namespace DxDraw {
+class DxScreenSurface;
+}
+
 enum JumpRequestCode : int { JUMP_NONE = 0, JUMP_TITLE = 1, JUMP_LOAD = 2, JUMP_REWIND = 3 };
 
 // Set by the menu commands and the quick-load button; read and cleared
@@ -36,20 +42,16 @@ extern int AppActive;
 // The frame-skip setting: 0 automatic, n draws every n-th frame.
 extern int SkipFrame;
 
-// What a frame updates and draws.
-class FrameScene {
-public:
-    virtual ~FrameScene() = default;
-    // The update pass of the root group.
-    virtual void Update() = 0;
-    // The draw pass of the root group.
-    virtual void Draw() = 0;
-    // The screen's skip reload value and skip counter.
-    virtual uint32_t& SkipReload() = 0;
-    virtual uint32_t& SkipCounter() = 0;
+// What a frame works on, set by the engine's start-up (all null until
+// then): the root group that every frame updates and draws, the screen
+// under it whose skip counters the automatic frame skip sets, and the
+// display object. Frames go to the current platform's window.
+struct FRAMETARGETS {
+    DrawGroup* root = nullptr;
+    DxDraw::DxScreenSurface* screen = nullptr;
+    DxDirectDraw* display = nullptr;
 };
-void SetFrameScene(FrameScene* scene);
-FrameScene* GetFrameScene();
+extern FRAMETARGETS FrameTargets;
 
 // Marks a stretch of code that takes the ScriptException of a menu jump.
 class JumpHandlerScope {

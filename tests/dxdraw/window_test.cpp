@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "dxdraw/display/direct_draw.h"
+#include "dxdraw/dxdraw/screen_surface.h"
+#include "dxdraw/dxdraw/sprite.h"
 #include "dxdraw/window/frame_window.h"
 #include "dxdraw/input/input.h"
 #include "platform/headless/headless_platform.h"
@@ -289,6 +291,39 @@ TEST_F(FrameWindowTest, ToggleFullScreenMovesTheMenu) {
     EXPECT_EQ(frame_.ToggleFullScreen(), 1);
     EXPECT_EQ(display_.m_bWindowed, 1u);
     EXPECT_TRUE(platform_.menuAttached());
+}
+
+TEST_F(FrameWindowTest, PaintRepaintsFromTheScreen) {
+    // A scene drawn into the screen's back buffer but never presented.
+    DxDraw::DxDrawGroup root;
+    auto* screen = new DxDraw::DxScreenSurface32(nullptr, nullptr);
+    screen->CreateBackBuffer(800, 600);
+    root.AddChild(screen);
+    auto* red = static_cast<DxDraw::DxSurface32*>(DxDraw::CreateSurface(32));
+    red->Create(4, 4);
+    red->Fill(nullptr, 0xFF0000, 255);
+    auto* sprite = new DxDraw::DxSprite(red, nullptr, 0);
+    sprite->SetPos(100, 50);
+    screen->AddChild(sprite);
+    DxDraw::DRAWCONTEXT no_window;
+    root.Update();
+    root.Draw(&no_window);
+    EXPECT_EQ(platform_.image().PixelAt(100, 50), 0u);
+
+    // The window's first paint waits in the queue; without the screen it
+    // only cleans the area.
+    StartDisplay(false);
+    platform_.window().Create({});  // asks for another paint of the whole window
+    Pump();
+    EXPECT_EQ(platform_.image().PixelAt(100, 50), 0u);
+    frame_.m_pScreen = screen;
+    platform_.window().Create({});
+    Pump();
+    EXPECT_EQ(platform_.image().PixelAt(100, 50), 0xFF0000u);
+    EXPECT_EQ(platform_.image().PixelAt(104, 50), 0u);
+    frame_.m_pScreen = nullptr;
+    root.Detach();
+    red->Release();
 }
 
 TEST_F(FrameWindowTest, ComingBackRestoresALostSurfaceAndReadsTheInputAgain) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "dxdraw/dxdraw/screen_surface.h"
 #include "dxdraw/input/input.h"
 #include "dxdraw/window/window_message.h"
 #include "lib/act.h"
@@ -48,25 +49,22 @@ public:
     AdjustableClock adjustable;
 };
 
-// The seam of the scene: an update pass and a draw pass that behave as the
-// screen does with its skip counters; each drawn frame takes drawMs.
-class RecordingScene : public FrameScene {
+// A view of the scene that is dirty at every frame over a small area, so
+// that every presented frame draws it; each of its draws takes drawMs of the
+// clock.
+class RecordingView : public DxDraw::DxDrawView {
 public:
-    explicit RecordingScene(std::vector<std::string>& log, AdjustableClock& clock) : log_(log), clock_(clock) {}
-    void Update() override { log_.push_back("update"); }
-    void Draw() override {
-        log_.push_back("draw");
-        if (counter == 0) {
-            ++drawn;
-            clock_.extraMs += drawMs;
-        }
-        if (counter != 0) --counter;
-        else counter = reload;
+    RecordingView(std::vector<std::string>& log, AdjustableClock& clock) : log_(log), clock_(clock) {}
+    void Update() override {
+        log_.push_back("update");
+        Invalidate(DxDraw::DIRTY_SOURCE);
     }
-    uint32_t& SkipReload() override { return reload; }
-    uint32_t& SkipCounter() override { return counter; }
-    uint32_t reload = 0;
-    uint32_t counter = 0;
+    void GetScreenRect(DxDraw::DxScreenSurface*, RECT* r) override { *r = {0, 0, 8, 8}; }
+    void Draw(DxDraw::DRAWCONTEXT*) override {
+        log_.push_back("draw");
+        ++drawn;
+        clock_.extraMs += drawMs;
+    }
     uint32_t drawMs = 0;
     int drawn = 0;
 
@@ -78,7 +76,7 @@ private:
 class FrameTest : public ::testing::Test {
 protected:
     FrameTest() : FrameTest(0) {}
-    explicit FrameTest(uint32_t clock_start_ms) : platform_(clock_start_ms), scene_(log_, platform_.adjustable) {}
+    explicit FrameTest(uint32_t clock_start_ms) : platform_(clock_start_ms) {}
 
     void SetUp() override {
         current_test = this;
@@ -96,13 +94,22 @@ protected:
         AppActive = 1;
         SkipFrame = 1;
         InputState = INPUTSTATE{};
-        SetFrameScene(&scene_);
+        // The scene as the engine builds it: a screen under the root group,
+        // and the view under the screen.
+        screen_ = new DxDraw::DxScreenSurface32(nullptr, nullptr);
+        screen_->CreateBackBuffer(800, 600);
+        root_.AddChild(screen_);
+        view_ = new RecordingView(log_, platform_.adjustable);
+        screen_->AddChild(view_);
+        FrameTargets.root = &root_;
+        FrameTargets.screen = screen_;
         // The window's first paint and anything else already queued.
         PumpMessages();
         log_.clear();
     }
     void TearDown() override {
-        SetFrameScene(nullptr);
+        FrameTargets = FRAMETARGETS{};
+        root_.Detach();
         FreeAllACT();
         window_.reset();
         current_test = nullptr;
@@ -144,7 +151,9 @@ protected:
     static inline FrameTest* current_test = nullptr;
     FramePlatform platform_;
     std::vector<std::string> log_;
-    RecordingScene scene_;
+    DxDraw::DxDrawGroup root_;
+    DxDraw::DxScreenSurface32* screen_ = nullptr;
+    RecordingView* view_ = nullptr;
     std::unique_ptr<HeadlessWindow> window_;
     std::function<void(int)> on_command;
 };

@@ -52,22 +52,23 @@ TEST_F(FrameTest, AutomaticSkipLeavesOutWhatTheDrawingTook) {
         {0, "DDDDDDDDD"},
     };
     for (const Case& c : cases) {
-        scene_.reload = scene_.counter = 0;
-        scene_.drawMs = c.drawMs;
+        screen_->m_nSkipReload = screen_->m_nSkipCounter = 0;
+        view_->drawMs = c.drawMs;
         std::string pattern;
         for (int i = 0; i < 9; ++i) {
-            int before = scene_.drawn;
+            int before = view_->drawn;
             WaitFrame();
-            pattern += scene_.drawn > before ? 'D' : '.';
+            pattern += view_->drawn > before ? 'D' : '.';
         }
         EXPECT_EQ(pattern, c.pattern) << c.drawMs << " ms";
     }
     // A fixed setting is left alone.
     SkipFrame = 2;
-    scene_.reload = scene_.counter = 1;
-    scene_.drawMs = 40;
+    screen_->m_nSkipReload = screen_->m_nSkipCounter = 1;
+    view_->drawMs = 40;
     for (int i = 0; i < 4; ++i) WaitFrame();
-    EXPECT_EQ(scene_.reload, 1u);
+    EXPECT_EQ(screen_->m_nSkipReload, 1u);
+    EXPECT_EQ(view_->drawn, 28) << "the last four frames drew every second one";
 }
 
 class FrameNearClockWrap : public FrameTest {
@@ -77,10 +78,10 @@ protected:
 
 TEST_F(FrameNearClockWrap, SkipMeasuresAcrossTheWrap) {
     SkipFrame = 0;
-    scene_.drawMs = 40;  // this draw takes the clock past 2^32
+    view_->drawMs = 40;  // this draw takes the clock past 2^32
     WaitFrame();
-    EXPECT_EQ(scene_.reload, 2u);
-    EXPECT_EQ(scene_.counter, 2u);
+    EXPECT_EQ(screen_->m_nSkipReload, 2u);
+    EXPECT_EQ(screen_->m_nSkipCounter, 2u);
 }
 
 TEST_F(FrameTest, AMenuLoadIsCarriedOutByTheSameFrameOnce) {

@@ -3,11 +3,14 @@
 
 #include <string>
 
+#include "dxdraw/dxdraw/screen_surface.h"
+#include "dxdraw/dxdraw/sprite.h"
 #include "lib/exception.h"
 #include "platform/headless/headless_platform.h"
 #include "platform/platform.h"
 #include "script/frame/assert_message.h"
 #include "script/frame/cursor_shape.h"
+#include "script/frame/frame_loop.h"
 #include "script/frame/rect_move.h"
 #include "script/frame/script_thread.h"
 
@@ -59,11 +62,30 @@ TEST(FrameUtilities, ScriptThreadsAlwaysRunOnTheMainThread) {
     EXPECT_EQ(YieldScriptThread(), 1);
 }
 
-TEST(FrameUtilities, CursorShapeIsRecorded) {
-    SetCursorShape(2);
+TEST(FrameUtilities, CursorShapePicksTheFrameOfTheCursorSprite) {
+    SetCursorShape(2);  // no screen yet: only recorded
     EXPECT_EQ(CursorShape, 2);
+
+    auto* sheet = DxDraw::CreateSurface(32);
+    sheet->Create(16, 48);
+    DxDraw::DxScreenSurface32 screen(sheet, nullptr);
+    FrameTargets.screen = &screen;
+    ASSERT_NE(screen.GetCursorSprite(), nullptr);
+    TEXANIM frame;
+    for (int n : {1, 0, 2}) {
+        SetCursorShape(n);
+        screen.GetCursorSprite()->GetSpriteInfo(&frame);
+        EXPECT_EQ(frame.top, 16 * n);
+        EXPECT_EQ(frame.bottom, 16 * n + 16);
+        EXPECT_EQ(frame.width, 16);
+    }
+    SetCursorShape(7);  // no such shape: the sprite keeps its frame
+    EXPECT_EQ(CursorShape, 7);
+    screen.GetCursorSprite()->GetSpriteInfo(&frame);
+    EXPECT_EQ(frame.top, 32);
+    FrameTargets = FRAMETARGETS{};
     SetCursorShape(0);
-    EXPECT_EQ(CursorShape, 0);
+    sheet->Release();
 }
 
 }  // namespace
