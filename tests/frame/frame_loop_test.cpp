@@ -173,8 +173,9 @@ TEST_F(FrameTest, TheInactiveWindowHoldsTheGameStill) {
     WaitFrame();
     EXPECT_EQ(ActRuns("a0"), 1);
     uint64_t frame_before = platform_.frame();
-    // The pump of this frame waits (the headless backend lets the clock run
-    // until the scripted activation) and then the frame goes on.
+    // The pump of this frame waits for events (the headless backend lets
+    // the clock run until the scripted activation; a pump that kept polling
+    // instead would never see it come) and then the frame goes on.
     WaitFrame();
     EXPECT_EQ(ActRuns("a0"), 2) << "no act list ran in the background";
     EXPECT_EQ(ActRuns("update"), 2);
