@@ -21,7 +21,8 @@ enum WaitInputFlag : int {
 // WaitInput(n, 0) waits exactly n frames.
 uint32_t WaitInput(int frames, int flags);
 // Until `ms` milliseconds have passed (0: no limit, as WaitInput(0, flags))
-// or the flags end it early; no release wait.
+// or the flags end it early; no release wait. It runs at least one frame,
+// so any time up to one frame period (1/60 s) takes one frame.
 uint32_t WaitInputTimeout(uint32_t ms, int flags);
 // Until a click, then until the click keys are let go, then (frames not
 // kept in pushed) until nothing is held. Returns the word of the click.
