@@ -347,7 +347,7 @@ ISoundBuffer* CreateStreamBuffer(const WAVEFORMATEX& format, uint32_t bytes) {
 
 int32_t NextStreamId() {
     int32_t id = g_Sound.nextId;
-    g_Sound.nextId = (id + 1) & 0x7FFFFFFF;
+    g_Sound.nextId = static_cast<int32_t>((static_cast<uint32_t>(id) + 1) & 0x7FFFFFFFu);
     return id;
 }
 

@@ -20,15 +20,15 @@ using Clock = std::chrono::steady_clock;
 // Mixes 2 ms of sound every 2 ms on its own thread, unless paused.
 class ThreadedOutput : public platform::AudioDevice {
 public:
-    ThreadedOutput(int rate, platform::MixCallback callback)
-        : rate_(rate), callback_(std::move(callback)), thread_([this] { Run(); }) {}
+    ThreadedOutput(int rate, platform::MixCallback callback, bool paused_from_start)
+        : paused(paused_from_start), rate_(rate), callback_(std::move(callback)), thread_([this] { Run(); }) {}
     ~ThreadedOutput() override {
         stop_ = true;
         thread_.join();
     }
     int rate() const override { return rate_; }
 
-    std::atomic<bool> paused{false};
+    std::atomic<bool> paused;
     std::atomic<uint64_t> mixed{0};
 
 private:
@@ -51,8 +51,7 @@ private:
 class ThreadedPlatform : public BoxWatchPlatform {
 public:
     std::unique_ptr<platform::AudioDevice> OpenAudio(int rate, platform::MixCallback callback) override {
-        auto out = std::make_unique<ThreadedOutput>(rate, std::move(callback));
-        out->paused = startPaused;
+        auto out = std::make_unique<ThreadedOutput>(rate, std::move(callback), startPaused);
         output = out.get();
         return out;
     }
