@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <random>
 
 namespace nesu::test {
 
@@ -42,7 +43,8 @@ long MemTell(void* source) { return long(static_cast<Memory*>(source)->at); }
 
 }  // namespace
 
-std::vector<uint8_t> EncodeOggSine(int rate, int channels, uint32_t frames, double hz, double amplitude) {
+std::vector<uint8_t> EncodeOggSine(int rate, int channels, uint32_t frames, double hz, double amplitude,
+                                   double noise) {
     std::vector<uint8_t> out;
     vorbis_info vi;
     vorbis_info_init(&vi);
@@ -79,13 +81,16 @@ std::vector<uint8_t> EncodeOggSine(int rate, int channels, uint32_t frames, doub
         }
     };
     const double two_pi = 6.283185307179586;
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<double> white(-noise, noise);
     for (uint32_t done = 0; done < frames;) {
         const int n = static_cast<int>(std::min<uint32_t>(1024, frames - done));
         float** buffer = vorbis_analysis_buffer(&vd, n);
         for (int i = 0; i < n; ++i) {
             const double t = double(done + uint32_t(i)) / rate;
-            buffer[0][i] = float(amplitude * std::sin(two_pi * hz * t));
-            if (channels > 1) buffer[1][i] = float(amplitude * std::sin(two_pi * hz * 1.5 * t));
+            buffer[0][i] = float(amplitude * std::sin(two_pi * hz * t) + (noise > 0 ? white(rng) : 0.0));
+            if (channels > 1)
+                buffer[1][i] = float(amplitude * std::sin(two_pi * hz * 1.5 * t) + (noise > 0 ? white(rng) : 0.0));
         }
         vorbis_analysis_wrote(&vd, n);
         drain();
