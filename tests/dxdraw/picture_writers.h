@@ -1,0 +1,63 @@
+// Picture files made on the spot for the loader tests and fuzz seeds:
+// PNG, JPEG and TIFF through the libraries' own writers, BMP by hand.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace nesu::test {
+
+using Bytes = std::vector<uint8_t>;
+
+struct PngPicture {
+    int width = 1;
+    int height = 1;
+    int color_type = 2;  // PNG_COLOR_TYPE_*
+    int bit_depth = 8;
+    bool interlaced = false;
+    // Raw PNG rows, height x (bytes of one row), in the file's own format.
+    Bytes rows;
+    // Palette entries as red, green, blue triples.
+    Bytes palette;
+    // tRNS: alpha per palette entry, or one grey / RGB value (16-bit words).
+    Bytes trns_alpha;
+    std::vector<uint16_t> trns_value;
+};
+Bytes WritePng(const PngPicture& picture);
+
+// JPEG of `components` 3 (RGB rows) or 1 (grey rows), top row first.
+Bytes WriteJpeg(int width, int height, int components, const Bytes& rows, int quality = 100);
+
+struct TiffPicture {
+    int width = 1;
+    int height = 1;
+    int samples = 3;           // samples per pixel
+    int bits = 8;              // bits per sample
+    int photometric = 2;       // PHOTOMETRIC_*
+    int rows_per_strip = 0;    // 0: the whole picture in one strip
+    bool extra_alpha = false;  // the fourth sample is unassociated alpha
+    // Colour map (photometric 3): 3 x 2^bits 16-bit entries, red then green then blue.
+    std::vector<uint16_t> color_map;
+    Bytes rows;  // packed rows, top row first
+};
+Bytes WriteTiff(const TiffPicture& picture);
+// The entry of `tag` in the first directory of a little-endian TIFF file:
+// its offset in the file, or 0 when there is none.
+size_t FindTiffEntry(const Bytes& file, uint16_t tag);
+
+// A BMP file: 14-byte file header, a BITMAPINFOHEADER of `header_size`
+// bytes (40 or more), the colour table and the rows as given.
+struct BmpPicture {
+    int32_t width = 1;
+    int32_t height = 1;
+    uint16_t bits = 24;
+    uint32_t compression = 0;
+    uint32_t colors_used = 0;
+    uint32_t header_size = 40;
+    Bytes palette;  // 4 bytes per entry: blue, green, red, 0
+    Bytes rows;     // stored rows, padded to 4 bytes
+};
+Bytes WriteBmp(const BmpPicture& picture);
+
+}  // namespace nesu::test

@@ -1,0 +1,83 @@
+// Helpers of the save database tests: a second, plain SQLite connection
+// that looks at the file the way another program would.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace nesu::test {
+
+// A cell's bytes; nullopt for NULL.
+using Cell = std::optional<std::string>;
+using Rows = std::vector<std::vector<Cell>>;
+
+inline std::string Bytes(std::initializer_list<int> bytes) {
+    std::string s;
+    for (int b : bytes) s.push_back(static_cast<char>(b));
+    return s;
+}
+
+class PlainDb {
+public:
+    explicit PlainDb(const std::string& path) {
+        if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
+            ADD_FAILURE() << "cannot open " << path;
+    }
+    ~PlainDb() { sqlite3_close(db_); }
+    PlainDb(const PlainDb&) = delete;
+    PlainDb& operator=(const PlainDb&) = delete;
+
+    // Runs SQL; the error text, empty on success.
+    std::string Exec(const std::string& sql) {
+        char* error = nullptr;
+        sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &error);
+        std::string text = error ? error : "";
+        sqlite3_free(error);
+        return text;
+    }
+    // Every row of a query, each column as its bytes (text as UTF-8). An optional blob is
+    // bound to parameter 1.
+    Rows Query(const std::string& sql, const Cell& blob = std::nullopt) {
+        Rows rows;
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) {
+            ADD_FAILURE() << sql << ": " << sqlite3_errmsg(db_);
+            return rows;
+        }
+        if (blob) sqlite3_bind_blob(st, 1, blob->data(), static_cast<int>(blob->size()), SQLITE_TRANSIENT);
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            std::vector<Cell> row;
+            for (int i = 0; i < sqlite3_column_count(st); ++i) {
+                if (sqlite3_column_type(st, i) == SQLITE_NULL) {
+                    row.emplace_back(std::nullopt);
+                } else if (sqlite3_column_type(st, i) != SQLITE_BLOB) {
+                    // Text (as UTF-8, whatever the file's encoding) and numbers.
+                    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
+                    row.emplace_back(std::string(p, p + sqlite3_column_bytes(st, i)));
+                } else {
+                    const auto* p = static_cast<const char*>(sqlite3_column_blob(st, i));
+                    row.emplace_back(std::string(p, p + sqlite3_column_bytes(st, i)));
+                }
+            }
+            rows.push_back(std::move(row));
+        }
+        sqlite3_finalize(st);
+        return rows;
+    }
+    // The first column of the first row ("" when there is none or it is NULL).
+    std::string Value(const std::string& sql) {
+        Rows rows = Query(sql);
+        return rows.empty() || rows[0].empty() || !rows[0][0] ? std::string() : *rows[0][0];
+    }
+
+    sqlite3* get() const { return db_; }
+
+private:
+    sqlite3* db_ = nullptr;
+};
+
+}  // namespace nesu::test
