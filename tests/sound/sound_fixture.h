@@ -57,15 +57,15 @@ private:
 // "<name>.ogg"; pcm[name] is the reference decode.
 class OggFiles {
 public:
-    struct Spec {
+    struct Tone {
         std::string name;
         int rate;
         int channels;
         uint32_t frames;
     };
-    explicit OggFiles(const std::vector<Spec>& specs) {
+    explicit OggFiles(const std::vector<Tone>& tones) {
         std::vector<safpack::SafNode> members;
-        for (const Spec& s : specs) {
+        for (const Tone& s : tones) {
             std::vector<uint8_t> ogg = EncodeOggSine(s.rate, s.channels, s.frames);
             EXPECT_FALSE(ogg.empty()) << s.name;
             folder.Write(s.name + ".ogg", ogg);
