@@ -29,8 +29,8 @@ std::u16string_view FaceNameOf(const LOGFONTW& d) {
 }
 
 // Puts the rendered character into the cleared glyph image with its pen at
-// (0, 0), cut to the image.
-void PutGlyph(DrawContext& dc, const platform::GlyphBitmap& g) {
+// (0, 0), cut to the image; returns the part written.
+RECT PutGlyph(DrawContext& dc, const platform::GlyphBitmap& g) {
     const RECT box = IntersectRects(RectFromXYWH(g.left, g.top, g.width, g.height), dc.bounds());
     for (int y = box.top; y < box.bottom; ++y) {
         uint8_t* to = dc.Row(y) + box.left;
@@ -39,6 +39,7 @@ void PutGlyph(DrawContext& dc, const platform::GlyphBitmap& g) {
         for (int x = box.left; x < box.right; ++x)
             *to++ = std::min<uint8_t>(*from++, platform::kGlyphLevels - 1);
     }
+    return box;
 }
 
 }  // namespace
@@ -99,6 +100,8 @@ void DxFont::CreateIndirect(const LOGFONTW* description) {
         throw MakeException(kSource, 697, kExceptionError, u"DxFont: '%s': %s", request.face, error);
     }
     m_pGlyphImage = std::make_unique<DxImage>(8);
+    m_rcGlyphInk = RECT{};
+    m_bBlockSumsValid = false;
     // Too large an image leaves the font without one: it then draws nothing.
     const int64_t width = int64_t{4} * (h + h / 2);
     if (width <= 16384 && m_pGlyphImage->Create(static_cast<int>(width), 4 * h)) m_pGlyphImage->GetDC();
@@ -124,6 +127,8 @@ bool DxFont::Begin(GLYPHSTATE* state, DxSurface* target, uint32_t large) {
     state->cachedChar = 0;
     state->dc = m_pGlyphImage ? m_pGlyphImage->GetDC() : nullptr;
     state->previousFont = state->dc ? state->dc->SelectFont(large ? m_pLargeFont.get() : m_pNormalFont.get()) : nullptr;
+    // No cached character: the image holds none.
+    if (state->dc) ClearGlyphImage(*state->dc);
     m_pServing = state;
     ++m_nBeginCount;
     return true;
@@ -151,8 +156,8 @@ void DxFont::DrawGlyph(GLYPHSTATE* state, int x, int y, uint32_t c, COLORREF col
     if (!target.HasPixels() || target.GetBitCount() != 32) return;
 
     if (c != state->cachedChar) {
-        dc.FillRect(dc.bounds(), 0);
-        if (platform::GlyphFace* face = dc.font()) PutGlyph(dc, face->Glyph(c));
+        ClearGlyphImage(dc);
+        if (platform::GlyphFace* face = dc.font()) m_rcGlyphInk = PutGlyph(dc, face->Glyph(c));
         state->cachedChar = c;
     }
 
@@ -167,15 +172,45 @@ void DxFont::DrawGlyph(GLYPHSTATE* state, int x, int y, uint32_t c, COLORREF col
     GlyphBlendArea blend;
     blend.target = target.GetPixelAddress(area.left, area.top);
     blend.target_pitch = target.GetPitch();
-    blend.levels = dc.Row((area.top - y) * scale) + static_cast<ptrdiff_t>(area.left - x) * scale;
-    blend.levels_pitch = dc.pitch();
     blend.width = area.right - area.left;
     blend.height = area.bottom - area.top;
-    if (state->large)
+    if (state->large) {
+        // The block sums are the same for every copy of the character:
+        // they are taken once per glyph.
+        if (!m_bBlockSumsValid) SumBlocks(dc);
+        const int per_row = dc.width() / 4;
+        blend.coverage = &m_BlockSums[static_cast<size_t>(area.top - y) * static_cast<size_t>(per_row) +
+                                      static_cast<size_t>(area.left - x)];
+        blend.coverage_pitch = per_row;
         BlendGlyphLarge(blend, color);
-    else
+    } else {
+        blend.coverage = dc.Row(area.top - y) + (area.left - x);
+        blend.coverage_pitch = dc.pitch();
         BlendGlyphNormal(blend, color);
+    }
     if (drawn) *drawn = area;
+}
+
+void DxFont::ClearGlyphImage(DrawContext& dc) {
+    // The image is 0 but for the last glyph's box.
+    dc.FillRect(m_rcGlyphInk, 0);
+    m_rcGlyphInk = RECT{};
+    m_bBlockSumsValid = false;
+}
+
+void DxFont::SumBlocks(DrawContext& dc) {
+    const int per_row = dc.width() / 4, rows = dc.height() / 4;
+    m_BlockSums.assign(static_cast<size_t>(per_row) * static_cast<size_t>(rows), 0);
+    // Only the blocks that meet the glyph's box can be other than 0.
+    if (!IsRectEmpty(m_rcGlyphInk)) {
+        const int left = m_rcGlyphInk.left / 4, top = m_rcGlyphInk.top / 4;
+        const int right = std::min(per_row, (m_rcGlyphInk.right + 3) / 4);
+        const int bottom = std::min(rows, (m_rcGlyphInk.bottom + 3) / 4);
+        SumGlyphBlocks(dc.Row(4 * top) + 4 * left, dc.pitch(), right - left, bottom - top,
+                       &m_BlockSums[static_cast<size_t>(top) * static_cast<size_t>(per_row) + static_cast<size_t>(left)],
+                       per_row);
+    }
+    m_bBlockSumsValid = true;
 }
 
 }  // namespace nesu::DxDraw

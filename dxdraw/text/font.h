@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <memory>
 #include <string_view>
+#include <vector>
 
 #include "lib/geometry.h"
 
@@ -112,6 +113,8 @@ public:
 private:
     ~DxFont();
     void DestroyObjects();
+    void ClearGlyphImage(DrawContext& dc);
+    void SumBlocks(DrawContext& dc);
 
     LOGFONTW m_Description;
     std::unique_ptr<DxImage> m_pGlyphImage;
@@ -120,6 +123,9 @@ private:
     uint32_t m_nRefCount = 1;
     uint32_t m_nBeginCount = 0;
     const GLYPHSTATE* m_pServing = nullptr;  // the state begun, while m_nBeginCount > 0
+    RECT m_rcGlyphInk;  // the part of the glyph image that may hold levels; 0 elsewhere
+    std::vector<uint8_t> m_BlockSums;  // the 4 x 4 sums of the glyph image, row by row
+    bool m_bBlockSumsValid = false;
 };
 
 }  // namespace nesu::DxDraw

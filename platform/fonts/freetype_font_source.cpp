@@ -119,13 +119,29 @@ public:
         g.width = static_cast<int32_t>(b.width);
         g.height = static_cast<int32_t>(b.rows);
         g.levels.resize(static_cast<size_t>(g.width) * static_cast<size_t>(g.height));
-        const int grays = b.pixel_mode == FT_PIXEL_MODE_GRAY ? std::max<int>(b.num_grays - 1, 1) : 1;
-        for (int y = 0; y < g.height; ++y) {
+        // Grey values 0..grays-1 to levels, rounded to the nearest.
+        const int grays = b.pixel_mode == FT_PIXEL_MODE_GRAY ? std::clamp<int>(b.num_grays - 1, 1, 255) : 1;
+        uint8_t level_of[256];
+        if (grays != 255) {
+            for (int v = 0; v < 256; ++v)
+                level_of[v] = static_cast<uint8_t>(std::min(v, grays) * (kGlyphLevels - 1) * 2 / grays + 1) / 2;
+        }
+        // (Plain locals: stores through a byte pointer would otherwise
+        // reload the sizes every pixel.)
+        const int width = g.width, height = g.height;
+        uint8_t* levels = g.levels.data();
+        for (int y = 0; y < height; ++y) {
             const unsigned char* row = b.buffer + static_cast<ptrdiff_t>(y) * b.pitch;
-            uint8_t* out = &g.levels[static_cast<size_t>(y) * static_cast<size_t>(g.width)];
-            for (int x = 0; x < g.width; ++x) {
-                const int v = b.pixel_mode == FT_PIXEL_MODE_GRAY ? row[x] : ((row[x >> 3] >> (7 - (x & 7))) & 1);
-                out[x] = static_cast<uint8_t>((v * (kGlyphLevels - 1) + grays / 2) / grays);
+            uint8_t* out = levels + static_cast<size_t>(y) * static_cast<size_t>(width);
+            if (b.pixel_mode == FT_PIXEL_MODE_GRAY && grays == 255) {
+                // round(v x 15 / 255) = (v + 8) / 17, in a form that
+                // vectorises.
+                for (int x = 0; x < width; ++x)
+                    out[x] = static_cast<uint8_t>(((static_cast<uint32_t>(row[x]) + 8) * 241) >> 12);
+            } else if (b.pixel_mode == FT_PIXEL_MODE_GRAY) {
+                for (int x = 0; x < width; ++x) out[x] = level_of[row[x]];
+            } else {
+                for (int x = 0; x < width; ++x) out[x] = level_of[(row[x >> 3] >> (7 - (x & 7))) & 1];
             }
         }
         return g;

@@ -2,6 +2,7 @@
 // glyph and advance is known exactly.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <stdexcept>
@@ -163,6 +164,62 @@ TEST_F(TextTest, BlendsFollowTheCoverageAndTransparencyRules) {
         font->End(&state);
         EXPECT_EQ(Px(*s, 0, 0), k.after) << std::hex << Px(*s, 0, 0);
         EXPECT_EQ(drawn, (RECT{0, 0, 1, 1}));
+    }
+}
+
+// Wide cells over varied pixels: every pixel, whatever its place in a row,
+// follows the rules of the blend table above.
+TEST_F(TextTest, EveryPixelOfAWideCellFollowsTheBlendRules) {
+    uint32_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 8;
+    };
+    std::vector<uint8_t> levels(4 * 19 * 4 * 7);
+    for (uint8_t& v : levels) v = next() % 5 == 0 ? 0 : static_cast<uint8_t>(next() % 16);
+    fake.fonts.glyph = [&levels](uint32_t, int32_t h, int32_t advance) {
+        const int w = h == 28 ? 4 * 19 : 19;
+        platform::GlyphBitmap g = BlockGlyph(advance, 0, 0, w, h);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) g.levels[static_cast<size_t>(y * w + x)] = levels[static_cast<size_t>(y * 76 + x)];
+        return g;
+    };
+    const COLORREF color = 0x00A05010;
+    for (bool large : {false, true}) {
+        SCOPED_TRACE(large);
+        FontPtr font = MakeFont(7);  // glyph image 40 x 28 (10 x 7 blocks)
+        SurfacePtr s = MakeSurface(21, 9, [&](int, int) { return next(); });
+        SurfacePtr before = MakeSurface(21, 9, [&](int x, int y) { return Px(*s, x, y); });
+        GLYPHSTATE state;
+        ASSERT_TRUE(font->Begin(&state, s.get(), large ? 1 : 0));
+        const int cw = large ? 10 : 19;
+        font->DrawGlyph(&state, 1, 1, u'あ', color, SIZE{cw, 7}, nullptr);
+        font->End(&state);
+        for (int y = 0; y < 9; ++y)
+            for (int x = 0; x < 21; ++x) {
+                const uint32_t d = Px(*before, x, y);
+                uint32_t a = 0;
+                if (x >= 1 && x < 1 + cw && y >= 1 && y < 8) {
+                    const int gx = x - 1, gy = y - 1;
+                    if (large) {
+                        for (int by = 0; by < 4; ++by)
+                            for (int bx = 0; bx < 4; ++bx)
+                                a += levels[static_cast<size_t>((4 * gy + by) * 76 + 4 * gx + bx)];
+                    } else {
+                        a = levels[static_cast<size_t>(gy * 76 + gx)] * 16u;
+                    }
+                }
+                uint32_t want = d;
+                if (a != 0) {
+                    const uint32_t t = d >> 24;
+                    const uint32_t w = large ? std::min(255u, t + a) : a;
+                    const uint32_t c[3] = {(color >> 16) & 0xFF, (color >> 8) & 0xFF, color & 0xFF};
+                    want = (255 - ((255 - t) * (255 - a) + 255 * a) / 255) << 24;
+                    for (int k = 0; k < 3; ++k)
+                        want |= ((((d >> (8 * k)) & 0xFF) * (255 - w) + c[k] * w) / 255) << (8 * k);
+                }
+                ASSERT_EQ(Px(*s, x, y), want) << x << "," << y << std::hex << " from " << d;
+            }
     }
 }
 
