@@ -8,12 +8,6 @@
 #include "lib/text.h"
 
 namespace nesu {
-namespace {
-
-bool IsBlank(char16_t c) { return c == u' ' || c == u'\t'; }
-
-}  // namespace
-
 CmdLine::CmdLine(std::u16string_view command_line, MissingFileHandler on_missing_file)
     : line_(command_line), on_missing_file_(std::move(on_missing_file)) {}
 
@@ -58,75 +52,70 @@ const char16_t* CmdLine::NextArg() {
     }
 }
 
-const char16_t* CmdLine::NextToken() {
-    size_t& i = cursor_;
-    const size_t n = line_.size();
-    // A NUL inside the view ends the line as the terminator would.
-    auto at = [&](size_t k) -> char16_t { return k < n ? line_[k] : u'\0'; };
-    while (IsBlank(at(i))) ++i;
-    if (at(i) == 0) {
-        state_ = 0;
-        return nullptr;
-    }
-    length_ = 0;
+namespace {
+
+constexpr char16_t kEnd = 0xFFFF;  // stands for the end of the text
+
+// Reads one token of text from position i on, by the token rules; a
+// response file also ends tokens and quoted runs at a line feed and takes
+// CR as a blank. Returns false when only blanks were left. *hit_end tells
+// whether the end of the text ended the token.
+template <class Put>
+bool ScanToken(std::u16string_view text, size_t& i, bool response_file, Put put, bool* hit_end) {
+    auto at = [&](size_t k) -> char16_t {
+        if (k >= text.size()) return kEnd;
+        // On the command line a NUL ends the text as the terminator would.
+        if (!response_file && text[k] == 0) return kEnd;
+        return text[k];
+    };
+    auto separates = [&](char16_t c) {
+        return c == u' ' || c == u'\t' || (response_file && (c == u'\r' || c == u'\n'));
+    };
+    while (separates(at(i))) ++i;
+    *hit_end = at(i) == kEnd;
+    if (*hit_end) return false;
     for (;;) {
         char16_t c = at(i);
-        if (c == 0) {
-            state_ = 0;
-            break;
+        if (c == kEnd) {
+            *hit_end = true;
+            return true;
         }
-        if (IsBlank(c)) {
+        if (separates(c)) {
             ++i;
-            break;
+            return true;
         }
         if (c == u'"') {
             ++i;
-            while (at(i) != 0 && at(i) != u'"') Put(line_[i++]);
+            while (at(i) != kEnd && at(i) != u'"' && !(response_file && at(i) == u'\n')) put(text[i++]);
             if (at(i) == u'"') ++i;
             continue;
         }
         if (c == u'\\' && at(i + 1) == u'"') {
-            Put(u'"');
+            put(u'"');
             i += 2;
             continue;
         }
-        Put(c);
+        put(c);
         ++i;
     }
+}
+
+}  // namespace
+
+const char16_t* CmdLine::NextToken() {
+    length_ = 0;
+    bool hit_end = false;
+    bool got = ScanToken(line_, cursor_, false, [this](char16_t c) { Put(c); }, &hit_end);
+    if (hit_end) state_ = 0;
+    if (!got) return nullptr;
     buffer_[length_] = 0;
     return buffer_;
 }
 
 const char16_t* CmdLine::ReadFileToken() {
-    size_t& i = file_cursor_;
-    const size_t n = file_.size();
-    constexpr char16_t kEnd = 0xFFFF;  // stands for the end of the file
-    auto at = [&](size_t k) -> char16_t { return k < n ? file_[k] : kEnd; };
-    auto blank = [](char16_t c) { return c == u' ' || c == u'\t' || c == u'\r'; };
-    while (blank(at(i)) || at(i) == u'\n') ++i;
-    if (at(i) == kEnd) return nullptr;
     length_ = 0;
-    for (;;) {
-        char16_t c = at(i);
-        if (c == kEnd) break;
-        if (blank(c) || c == u'\n') {
-            ++i;
-            break;
-        }
-        if (c == u'"') {
-            ++i;
-            while (at(i) != kEnd && at(i) != u'"' && at(i) != u'\n') Put(file_[i++]);
-            if (at(i) == u'"') ++i;
-            continue;
-        }
-        if (c == u'\\' && at(i + 1) == u'"') {
-            Put(u'"');
-            i += 2;
-            continue;
-        }
-        Put(c);
-        ++i;
-    }
+    bool hit_end = false;
+    if (!ScanToken(file_, file_cursor_, true, [this](char16_t c) { Put(c); }, &hit_end)) return nullptr;
     buffer_[length_] = 0;
     return buffer_;
 }

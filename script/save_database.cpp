@@ -5,7 +5,6 @@
 #include <cstring>
 #include <exception>
 #include <memory>
-#include <source_location>
 #include <span>
 
 #include "lib/debug.h"
@@ -31,8 +30,9 @@ ExceptionHandle SqliteError(sqlite3* db, int line) {
 // line of the operation that ran it.
 class Statement {
 public:
-    Statement(SQLite3* db, std::u16string_view sql, std::source_location where = std::source_location::current())
-        : db_(db), line_(static_cast<int>(where.line())) {
+    // `line` defaults to the caller's line (a builtin both compilers give in
+    // default arguments; std::source_location is not there in every one).
+    Statement(SQLite3* db, std::u16string_view sql, int line = __builtin_LINE()) : db_(db), line_(line) {
         NESU_ASSERT_TEXT(db != nullptr, u"m_pDB", u"script/scr_gui", line_);
         if (db == nullptr) throw SqliteError(nullptr, line_);
         if (db->Prepare(&st_, sql) != SQLITE_OK) throw SqliteError(db->m_pDB, line_);

@@ -2,6 +2,7 @@
 // lookup in MulTable (x k / 255) or ScaleTable (x k / 256).
 #include <algorithm>
 
+#include "dxdraw/dxsurface/formula_kernel.h"
 #include "dxdraw/dxsurface/kernel.h"
 #include "dxdraw/dxsurface/kernel_switches.h"
 #include "dxdraw/dxsurface/kernel_tables.h"
@@ -61,56 +62,22 @@ inline uint8_t Transparency(int sT, int dT) {
     return static_cast<uint8_t>(dT);
 }
 
-template <int Op, int Group>
-void Kernel(uint8_t* dst, const uint8_t* src, const uint8_t* mask, int width, const BLTPARAM* param,
-            ptrdiff_t dst_pitch, ptrdiff_t src_pitch, ptrdiff_t mask_pitch, int height) {
-    const KernelSwitches sw = PlainSwitches(Op, param->flags);
-    const int level = ClampLevel(Op, param->level);
-    const uint32_t cm = ColorMask(sw.color, param->color);
-    const uint8_t cmask[3] = {static_cast<uint8_t>(cm), static_cast<uint8_t>(cm >> 8), static_cast<uint8_t>(cm >> 16)};
-    for (int y = 0; y < height; ++y) {
-        uint8_t* d = dst;
-        const uint8_t* s = src;
-        const uint8_t* m = mask;
-        for (int x = 0; x < width; ++x, d += 4, s += 4) {
-            const int sT = s[3];
-            const int dT = d[3];
-            const int mb = (Op == 5) ? m[4 * x] : 0;
-            for (int c = 0; c < 3; ++c) d[c] = Color<Op>(s[c] & cmask[c], d[c], sT, dT, mb, level, sw.alpha);
-            // Op 11 never writes the transparency byte.
-            if constexpr (Op != 11) d[3] = Transparency<Group>(sT, dT);
-        }
-        dst += dst_pitch;
-        src += src_pitch;
-        if constexpr (Op == 5) mask += mask_pitch;
+struct Formula {
+    static KernelSwitches Switches([[maybe_unused]] int op, uint32_t flags) { return PlainSwitches(op, flags); }
+    template <int Op>
+    static uint8_t Color(int s, int d, int sT, int dT, int m, int level, bool alpha) {
+        return ::nesu::DxDraw::Color<Op>(s, d, sT, dT, m, level, alpha);
     }
-}
-
-template <int Group>
-void FillGroup(BltKernelTable& t) {
-    t.entry[KernelIndex(Group, 0)] = Kernel<0, Group>;
-    t.entry[KernelIndex(Group, 1)] = Kernel<1, Group>;
-    t.entry[KernelIndex(Group, 2)] = Kernel<2, Group>;
-    t.entry[KernelIndex(Group, 3)] = Kernel<3, Group>;
-    t.entry[KernelIndex(Group, 4)] = Kernel<4, Group>;
-    t.entry[KernelIndex(Group, 5)] = Kernel<5, Group>;
-    t.entry[KernelIndex(Group, 10)] = Kernel<10, Group>;
-    t.entry[KernelIndex(Group, 11)] = Kernel<11, 0>;  // one kernel for every group
-}
-
-BltKernelTable MakeTable() {
-    BltKernelTable t{};
-    FillGroup<0>(t);
-    FillGroup<1>(t);
-    FillGroup<2>(t);
-    FillGroup<3>(t);
-    return t;
-}
+    template <int Group>
+    static uint8_t Transparency(int sT, int dT) {
+        return ::nesu::DxDraw::Transparency<Group>(sT, dT);
+    }
+};
 
 }  // namespace
 
 const BltKernelTable& PlainReferenceTable() {
-    static const BltKernelTable table = MakeTable();
+    static const BltKernelTable table = MakeFormulaTable<Formula>();
     return table;
 }
 

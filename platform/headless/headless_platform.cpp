@@ -135,11 +135,37 @@ public:
     }
     int rate() const override { return rate_; }
 
-    // Mixes what the time since the device opened has made due.
+    bool RunOnClock(uint32_t period_us, std::function<void()> task) override {
+        task_ = period_us ? std::move(task) : nullptr;
+        period_us_ = period_us;
+        task_base_us_ = p_.elapsed_us_ - opened_us_;
+        task_runs_ = 0;
+        return true;
+    }
+
+    // Mixes what the time since the device opened has made due. A periodic
+    // task runs once the samples before its moment are mixed, so the mix
+    // and the task interleave the same way in every run.
     void Pull() {
-        uint64_t due = (p_.elapsed_us_ - opened_us_) * static_cast<uint64_t>(rate_) / 1000000u;
-        while (pulled_ < due) {
-            size_t n = static_cast<size_t>(std::min<uint64_t>(due - pulled_, kChunkFrames));
+        const uint64_t now_us = p_.elapsed_us_ - opened_us_;
+        const uint64_t due = FrameAt(now_us);
+        for (;;) {
+            uint64_t until = due;
+            if (task_) {
+                uint64_t at_us = task_base_us_ + (task_runs_ + 1) * uint64_t{period_us_};
+                if (at_us <= now_us) {
+                    uint64_t at = FrameAt(at_us);
+                    if (at <= pulled_) {
+                        ++task_runs_;
+                        std::function<void()> task = task_;  // the task may stop itself
+                        task();
+                        continue;
+                    }
+                    until = std::min(until, at);
+                }
+            }
+            if (pulled_ >= until) break;
+            size_t n = static_cast<size_t>(std::min<uint64_t>(until - pulled_, kChunkFrames));
             std::fill(buffer_, buffer_ + n * 2, int16_t{0});
             callback_(buffer_, n);
             wav_.Write(buffer_, n);
@@ -153,7 +179,13 @@ private:
     int rate_;
     MixCallback callback_;
     uint64_t opened_us_;
+    uint64_t FrameAt(uint64_t us) const { return us * static_cast<uint64_t>(rate_) / 1000000u; }
+
     uint64_t pulled_ = 0;
+    std::function<void()> task_;
+    uint32_t period_us_ = 0;
+    uint64_t task_base_us_ = 0;
+    uint64_t task_runs_ = 0;
     int16_t buffer_[kChunkFrames * 2];
     WavWriter wav_;
 };

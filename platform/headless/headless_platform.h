@@ -4,7 +4,9 @@
 // Time is virtual: the clock starts at a chosen millisecond value (for
 // wrap-around runs) and advances by exactly one frame period at every
 // frame-pacer call, which is also when the script's lines for the new
-// frame take effect and audio devices are pulled. Local time is a fixed
+// frame take effect and audio devices are pulled. A device's periodic task
+// (AudioDevice::RunOnClock) runs inside that pull at its own moments of the
+// virtual clock, each after the samples due before it. Local time is a fixed
 // value (2009-04-01, a Wednesday, 12:34:56.789) unless a test sets another.
 //
 // The window keeps what was presented in a RecordingPresenter, which can be

@@ -2,6 +2,7 @@
 #include "lib/debug.h"
 #include "lib/exception.h"
 #include "lib/path.h"
+#include "script/frame/frame_loop.h"
 #include "script/frame/script_exception.h"
 #include "script/textscript/history.h"
 #include "script/textscript/script_state.h"
@@ -60,24 +61,29 @@ ScriptStateNode* ScriptStateGroup::StartNode(int page) {
 int ScriptStateGroup::Run(int page) {
     Prepare();
     int result = 0;
-    try {
-        ScriptStateNode* node = StartNode(page);
-        while (node) {
-            m_pCurrentNode = node;
-            node = node->Execute();
-        }
-    } catch (const ScriptError2& e) {
-        DebugPrintf(u"%s(%d): Runtime Error: %s\n", m_strFileName, e.line, e.message);
-        throw MakeException(m_strFileName, e.line, kExceptionError, u"%s", e.message);
-    } catch (const ExceptionHandle& e) {
-        // The quiet quit ends the run silently; any other error that ends a
-        // run is still reported so that it leaves a trace.
-        if (e.type != kExceptionQuit) WriteExceptionReport(e);
-        result = 0;
-    } catch (const ScriptException& e) {
-        if (e.code == SCRIPTEX_TITLE || e.code == SCRIPTEX_LOAD) {
-            SnapshotVariables();
-            result = e.code + 1;
+    {
+        // Menu jumps raised by the frames of the run (not by EndRun) end up
+        // here.
+        JumpHandlerScope jump_handler;
+        try {
+            ScriptStateNode* node = StartNode(page);
+            while (node) {
+                m_pCurrentNode = node;
+                node = node->Execute();
+            }
+        } catch (const ScriptError2& e) {
+            DebugPrintf(u"%s(%d): Runtime Error: %s\n", m_strFileName, e.line, e.message);
+            throw MakeException(m_strFileName, e.line, kExceptionError, u"%s", e.message);
+        } catch (const ExceptionHandle& e) {
+            // The quiet quit ends the run silently; any other error that ends a
+            // run is still reported so that it leaves a trace.
+            if (e.type != kExceptionQuit) WriteExceptionReport(e);
+            result = 0;
+        } catch (const ScriptException& e) {
+            if (e.code == SCRIPTEX_TITLE || e.code == SCRIPTEX_LOAD) {
+                SnapshotVariables();
+                result = e.code + 1;
+            }
         }
     }
     EndRun();

@@ -148,6 +148,31 @@ TEST_F(ActTest, FreeingKeepsTheRingConsistent) {
     EXPECT_EQ(parent->lastChild, nullptr);
 }
 
+TEST_F(ActTest, FreeingAMiddleChildJoinsItsNeighbours) {
+    ACT* parent = Make("p");
+    AttachACT(1, parent);
+    ACT* kids[3] = {Make("x"), Make("y"), Make("z")};
+    for (ACT* k : kids) {
+        k->parent = parent;
+        if (ACT* tail = parent->lastChild) {
+            k->next = tail->next;
+            tail->next = k;
+        } else {
+            k->next = k;
+        }
+        parent->lastChild = k;
+    }
+    log_.clear();
+    FreeACT(kids[1]);
+    EXPECT_EQ(log_, (std::vector<std::string>{"p:3:y", "y:2"}));
+    EXPECT_EQ(parent->lastChild, kids[2]);
+    EXPECT_EQ(kids[0]->next, kids[2]);
+    EXPECT_EQ(kids[2]->next, kids[0]);
+    log_.clear();
+    RunACT(parent);
+    EXPECT_EQ(log_, (std::vector<std::string>{"p:5", "x:5", "x:6", "z:5", "z:6", "p:6"}));
+}
+
 TEST_F(ActTest, ExhaustedPoolThrows) {
     for (int i = 0; i < 112; ++i) MakeACT(nullptr, 0);
     try {

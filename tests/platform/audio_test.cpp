@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "platform/headless/headless_platform.h"
 #include "tests/platform/temp_folder.h"
@@ -33,6 +34,35 @@ TEST(HeadlessAudio, TheVirtualClockPullsExactlyWhatIsDue) {
     }
     HeadlessPlatform p;
     EXPECT_EQ(p.OpenAudio(0, [](int16_t*, size_t) {}), nullptr);
+}
+
+TEST(HeadlessAudio, APeriodicTaskRunsOnTheVirtualClockBetweenPulls) {
+    // 8000 Hz, a task every 10 ms: each run sees exactly the 80 x k samples
+    // due before its moment, whatever the frame ticks' chunking.
+    HeadlessPlatform p;
+    p.clock().WaitForNextFrame();
+    uint64_t mixed = 0;
+    std::vector<uint64_t> seen;
+    auto device = p.OpenAudio(8000, [&](int16_t*, size_t frames) { mixed += frames; });
+    ASSERT_TRUE(device->RunOnClock(10000, [&] { seen.push_back(mixed); }));
+    for (int i = 0; i < 6; ++i) p.clock().WaitForNextFrame();  // 100.002 ms
+    std::vector<uint64_t> expected;
+    for (uint64_t k = 1; k <= 10; ++k) expected.push_back(80 * k);
+    EXPECT_EQ(seen, expected);
+    EXPECT_EQ(mixed, 800u);
+
+    // A task that stops itself runs once; an empty task stops it.
+    int runs = 0;
+    device->RunOnClock(5000, [&] {
+        ++runs;
+        device->RunOnClock(5000, nullptr);
+    });
+    for (int i = 0; i < 3; ++i) p.clock().WaitForNextFrame();
+    EXPECT_EQ(runs, 1);
+    device->RunOnClock(1000, [&] { ++runs; });
+    device->RunOnClock(0, [&] { runs += 100; });
+    for (int i = 0; i < 3; ++i) p.clock().WaitForNextFrame();
+    EXPECT_EQ(runs, 1);
 }
 
 uint32_t Le32(const std::string& s, size_t at) {

@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "lib/util.h"
+#include "script/frame/frame_loop.h"
 #include "script/frame/script_exception.h"
 #include "script/textscript/history.h"
 #include "tests/textscript/script_test_support.h"
@@ -60,6 +61,23 @@ TEST_F(RunLoop, ExceptionsThatEndARun) {
         for (const auto& piece : debug_.pieces()) output.push_back(ToUtf8(piece));
         EXPECT_EQ(output, c.output);
     }
+}
+
+TEST_F(RunLoop, AMenuJumpInAFrameOfTheRunEndsIt) {
+    RecordingGroup& g = Make("あ\n.DOF\n");
+    g.hook = [](const ScriptStateNode& n) {
+        if (n.m_nKind != MESSAGE) return;
+        JumpRequest = JUMP_LOAD;
+        WaitFrame();
+    };
+    EXPECT_EQ(g.Run(-1), 2);
+    EXPECT_EQ(g.trace, std::vector<std::string>{"MESSAGE[あ]"});
+    EXPECT_EQ(JumpRequest, JUMP_NONE);
+    // Outside the run no handler is in force: the request waits.
+    JumpRequest = JUMP_TITLE;
+    WaitFrame();
+    EXPECT_EQ(JumpRequest, JUMP_TITLE);
+    JumpRequest = JUMP_NONE;
 }
 
 TEST_F(RunLoop, ScriptErrorLeavesAsAnErrorException) {

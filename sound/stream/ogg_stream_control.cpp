@@ -1,0 +1,153 @@
+#include "sound/stream/ogg_stream_control.h"
+
+#include <vorbis/vorbisfile.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "sound/sound_manager.h"
+
+namespace nesu {
+
+// What vorbisfile is handed as its data source: the decoder and the way
+// back to the controller, whose reader the callbacks read.
+struct OggSource {
+    OggVorbis_File file;
+    CStreamControl_Ogg* owner;
+};
+
+namespace {
+
+size_t OggReadCallback(void* buffer, size_t size, size_t count, void* source) {
+    if (size == 0) return 0;
+    IStreamReader* reader = static_cast<OggSource*>(source)->owner->GetReader();
+    size_t want = size * count;
+    if (want > UINT32_MAX) want = UINT32_MAX;
+    return reader->Read(buffer, static_cast<uint32_t>(want)) / size;
+}
+
+int OggSeekCallback(void* source, ogg_int64_t offset, int whence) {
+    if (whence != SEEK_SET && whence != SEEK_CUR && whence != SEEK_END) return -1;
+    IStreamReader* reader = static_cast<OggSource*>(source)->owner->GetReader();
+    int origin = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? 1 : 2;
+    return reader->Seek(offset, origin) < 0 ? -1 : 0;
+}
+
+long OggTellCallback(void* source) {
+    return static_cast<long>(static_cast<OggSource*>(source)->owner->GetReader()->Tell());
+}
+
+int OggCloseCallback(void*) { return 0; }
+
+}  // namespace
+
+IStreamControl* CreateOggStreamControl(IStreamReader* reader) {
+    return new (std::nothrow) CStreamControl_Ogg(reader);
+}
+
+CStreamControl_Ogg::CStreamControl_Ogg(IStreamReader* reader)
+    : CStreamControl(reader), m_pSource(new OggSource{}) {
+    m_pSource->owner = this;
+}
+
+CStreamControl_Ogg::~CStreamControl_Ogg() {
+    ov_clear(&m_pSource->file);
+    if (m_pReader) m_pReader->Close();
+    delete m_pSource;
+}
+
+int CStreamControl_Ogg::Open(std::u16string_view name) {
+    if (!m_pReader || !m_pReader->Open(name)) return 0;
+    ov_clear(&m_pSource->file);
+    ov_callbacks callbacks{OggReadCallback, OggSeekCallback, OggCloseCallback, OggTellCallback};
+    if (ov_open_callbacks(m_pSource, &m_pSource->file, nullptr, 0, callbacks) != 0) {
+        Close();
+        return 0;
+    }
+    const vorbis_info* info = ov_info(&m_pSource->file, -1);
+    const ogg_int64_t samples = ov_pcm_total(&m_pSource->file, -1);
+    if (!info || info->channels <= 0 || info->channels > 0xFFFF / 2 || info->rate <= 0 ||
+        static_cast<unsigned long>(info->rate) > UINT32_MAX ||
+        samples < 0) {
+        // No format, or no length: not a stream that can be played.
+        Close();
+        return 0;
+    }
+    m_Format = MakePcmFormat(static_cast<uint16_t>(info->channels), static_cast<uint32_t>(info->rate), 16);
+    m_nDataSize = static_cast<uint32_t>(static_cast<uint64_t>(samples) * m_Format.nBlockAlign);
+    return 1;
+}
+
+void CStreamControl_Ogg::Close() {
+    ov_clear(&m_pSource->file);
+    if (m_pReader) m_pReader->Close();
+}
+
+int CStreamControl_Ogg::SetupChannel(STREAMCHANNEL* channel) {
+    channel->flags = 0;
+    channel->total = channel->left = GetDataSize();
+    StreamBlocks b = ComputeStreamBlocks(GetFormat()->nSamplesPerSec, channel->format.nBlockAlign, g_StreamSize);
+    channel->block = b.block;
+    channel->bufferSize = b.bufferSize;
+    return 1;
+}
+
+int CStreamControl_Ogg::Rewind(STREAMCHANNEL* channel) {
+    CStreamControl::Rewind(channel);
+    ov_pcm_seek(&m_pSource->file, 0);
+    return 1;
+}
+
+uint32_t CStreamControl_Ogg::ReadPcm(void* destination, uint32_t bytes) {
+    auto* out = static_cast<char*>(destination);
+    uint32_t done = 0;
+    int errors = 0;
+    while (done < bytes) {
+        const uint32_t want = bytes - done;
+        int bitstream = 0;
+        long n = ov_read(&m_pSource->file, out + done, want > INT_MAX ? INT_MAX : static_cast<int>(want), 0, 2, 1,
+                         &bitstream);
+        if (n > 0) {
+            done += static_cast<uint32_t>(n);
+            errors = 0;
+        } else if (n == 0 || ++errors > kMaxReadErrors) {
+            break;  // the end of the data, or a fault that does not clear
+        }
+    }
+    return done;
+}
+
+void CStreamControl_Ogg::Decode(STREAMCHANNEL* channel, void* area, uint32_t bytes) {
+    auto* out = static_cast<uint8_t*>(area);
+    const uint8_t silence = SilenceByte(channel->format);
+    const bool loop = (channel->flags & SCF_LOOP) != 0;
+    if (channel->flags & SCF_ENDED) {
+        if (!loop) return;  // the caller writes silence itself
+        channel->left = channel->total;
+        channel->flags &= ~SCF_ENDED;
+        Rewind(channel);
+    }
+    uint32_t at = 0;
+    while (at < bytes) {
+        const uint32_t want = channel->left < bytes - at ? channel->left : bytes - at;
+        if (want > 0) {
+            const uint32_t got = ReadPcm(out + at, want);
+            if (got < want) std::memset(out + at + got, silence, want - got);  // still counted as played
+            at += want;
+            channel->left -= want;
+        }
+        if (channel->left > 0) continue;
+        // The pass ends here.
+        if (!loop || channel->total == 0 || at == bytes) {
+            std::memset(out + at, silence, bytes - at);
+            channel->flags |= SCF_ENDED;
+            return;
+        }
+        Rewind(channel);
+        channel->left = channel->total;
+    }
+}
+
+}  // namespace nesu
