@@ -49,9 +49,9 @@ private:
 };
 
 FcConfig* FontConfig() {
-    // fontconfig keeps its configuration for the whole process.
-    static FcConfig* config = FcInitLoadConfigAndFonts();
-    return config;
+    // The process's one configuration, shared with the toolkit.
+    static const bool ready = FcInit() == FcTrue;
+    return ready ? FcConfigGetCurrent() : nullptr;
 }
 
 std::string LowerAscii(std::string s) {
