@@ -10,7 +10,6 @@
 // one before, so the glyph image is filled again); `frame_share` is one
 // character's time over a 1/60 s frame, which should stay below 0.002.
 #include <benchmark/benchmark.h>
-
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
@@ -81,8 +80,7 @@ private:
 class PlainFreeType {
 public:
     explicit PlainFreeType(const platform::FaceInfo& info) {
-        ok_ = FT_Init_FreeType(&library_) == 0 &&
-              FT_New_Face(library_, info.file.c_str(), info.index, &face_) == 0 &&
+        ok_ = FT_Init_FreeType(&library_) == 0 && FT_New_Face(library_, info.file.c_str(), info.index, &face_) == 0 &&
               FT_Set_Char_Size(face_, 0, static_cast<FT_F26Dot6>(std::lround(info.pixels_per_em * 64)), 72, 72) == 0;
     }
     ~PlainFreeType() {

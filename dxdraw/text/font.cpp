@@ -36,8 +36,7 @@ RECT PutGlyph(DrawContext& dc, const platform::GlyphBitmap& g) {
         uint8_t* to = dc.Row(y) + box.left;
         const uint8_t* from = &g.levels[static_cast<size_t>(y - g.top) * static_cast<size_t>(g.width) +
                                         static_cast<size_t>(box.left - g.left)];
-        for (int x = box.left; x < box.right; ++x)
-            *to++ = std::min<uint8_t>(*from++, platform::kGlyphLevels - 1);
+        for (int x = box.left; x < box.right; ++x) *to++ = std::min<uint8_t>(*from++, platform::kGlyphLevels - 1);
     }
     return box;
 }
@@ -206,9 +205,9 @@ void DxFont::SumBlocks(DrawContext& dc) {
         const int left = m_rcGlyphInk.left / 4, top = m_rcGlyphInk.top / 4;
         const int right = std::min(per_row, (m_rcGlyphInk.right + 3) / 4);
         const int bottom = std::min(rows, (m_rcGlyphInk.bottom + 3) / 4);
-        SumGlyphBlocks(dc.Row(4 * top) + 4 * left, dc.pitch(), right - left, bottom - top,
-                       &m_BlockSums[static_cast<size_t>(top) * static_cast<size_t>(per_row) + static_cast<size_t>(left)],
-                       per_row);
+        SumGlyphBlocks(
+            dc.Row(4 * top) + 4 * left, dc.pitch(), right - left, bottom - top,
+            &m_BlockSums[static_cast<size_t>(top) * static_cast<size_t>(per_row) + static_cast<size_t>(left)], per_row);
     }
     m_bBlockSumsValid = true;
 }

@@ -59,11 +59,11 @@ struct LOGFONTW {
 
 // The drawing state a font hands out between Begin and End.
 struct GLYPHSTATE {
-    uint32_t large = 0;          // 1: the large font is selected
-    DxSurface* target = nullptr;  // drawn into
-    DrawContext* dc = nullptr;   // of the glyph image
+    uint32_t large = 0;                           // 1: the large font is selected
+    DxSurface* target = nullptr;                  // drawn into
+    DrawContext* dc = nullptr;                    // of the glyph image
     platform::GlyphFace* previousFont = nullptr;  // what the context held before
-    uint32_t cachedChar = 0;     // the code point the glyph image holds; 0 for none
+    uint32_t cachedChar = 0;                      // the code point the glyph image holds; 0 for none
 };
 
 class DxFont {
@@ -123,8 +123,8 @@ private:
     uint32_t m_nRefCount = 1;
     uint32_t m_nBeginCount = 0;
     const GLYPHSTATE* m_pServing = nullptr;  // the state begun, while m_nBeginCount > 0
-    RECT m_rcGlyphInk;  // the part of the glyph image that may hold levels; 0 elsewhere
-    std::vector<uint8_t> m_BlockSums;  // the 4 x 4 sums of the glyph image, row by row
+    RECT m_rcGlyphInk;                       // the part of the glyph image that may hold levels; 0 elsewhere
+    std::vector<uint8_t> m_BlockSums;        // the 4 x 4 sums of the glyph image, row by row
     bool m_bBlockSumsValid = false;
 };
 

@@ -22,8 +22,8 @@ inline uint32_t Load32(const uint8_t* p) {
 template <bool kLarge>
 struct FourPixels {
     explicit FourPixels(uint32_t colorref) {
-        const auto cb = static_cast<int16_t>((colorref >> 16) & 0xFF), cg = static_cast<int16_t>((colorref >> 8) & 0xFF),
-                   cr = static_cast<int16_t>(colorref & 0xFF);
+        const auto cb = static_cast<int16_t>((colorref >> 16) & 0xFF),
+                   cg = static_cast<int16_t>((colorref >> 8) & 0xFF), cr = static_cast<int16_t>(colorref & 0xFF);
         color = _mm_setr_epi16(cb, cg, cr, 255, cb, cg, cr, 255);
         lane3 = _mm_setr_epi16(0, 0, 0, -1, 0, 0, 0, -1);
         ff = _mm_set1_epi16(255);

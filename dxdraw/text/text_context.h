@@ -24,20 +24,20 @@ namespace nesu::DxDraw {
 class DrawContext;
 class DxSurface;
 
-inline constexpr uint32_t TEXT_BOLD = 0x1;          // each layer twice, the copy one pixel right
-inline constexpr uint32_t TEXT_SHADOW = 0x2;        // a copy in the shadow colour one pixel right and down
-inline constexpr uint32_t TEXT_OUTLINE = 0x4;       // eight copies in the outline colour around it
-inline constexpr uint32_t TEXT_OUTLINEONLY = 0x8;   // the outline without the character itself
+inline constexpr uint32_t TEXT_BOLD = 0x1;           // each layer twice, the copy one pixel right
+inline constexpr uint32_t TEXT_SHADOW = 0x2;         // a copy in the shadow colour one pixel right and down
+inline constexpr uint32_t TEXT_OUTLINE = 0x4;        // eight copies in the outline colour around it
+inline constexpr uint32_t TEXT_OUTLINEONLY = 0x8;    // the outline without the character itself
 inline constexpr uint32_t TEXT_PROPORTIONAL = 0x10;  // widths measured with the font
-inline constexpr uint32_t TEXT_ANTIALIAS = 0x8000;  // the large font, blended in 4 x 4 blocks
+inline constexpr uint32_t TEXT_ANTIALIAS = 0x8000;   // the large font, blended in 4 x 4 blocks
 
 // Layout callback events.
 enum : int {
-    TEXTEVENT_BEFORE = 0,     // before a character is laid out; answer 1: handled, nothing more happens
-    TEXTEVENT_DRAWN = 1,      // after a character is drawn
-    TEXTEVENT_WRAPPED = 2,    // after a line wrap
-    TEXTEVENT_LINEFEED = 3,   // after a line feed
-    TEXTEVENT_BOXFULL = 4,    // the cursor reached the bottom (character 0); non-zero: do not scroll the pixels
+    TEXTEVENT_BEFORE = 0,    // before a character is laid out; answer 1: handled, nothing more happens
+    TEXTEVENT_DRAWN = 1,     // after a character is drawn
+    TEXTEVENT_WRAPPED = 2,   // after a line wrap
+    TEXTEVENT_LINEFEED = 3,  // after a line feed
+    TEXTEVENT_BOXFULL = 4,   // the cursor reached the bottom (character 0); non-zero: do not scroll the pixels
 };
 
 class TextContext;
@@ -75,7 +75,7 @@ public:
     int32_t extraX = 0;  // added to each character's width
     int32_t extraY = 0;  // added to the line height (line spacing)
     GLYPHSTATE glyph;
-    RECT box;            // where text is laid out, in the target
+    RECT box;             // where text is laid out, in the target
     int32_t cursorX = 0;  // relative to the box's top-left corner
     int32_t cursorY = 0;
     COLORREF textColor = 0xFFFFFF;

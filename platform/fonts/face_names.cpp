@@ -7,8 +7,8 @@ namespace {
 
 // Japanese families by kind and pitch, the ones Debian ships first.
 const std::vector<std::string>& MinchoFixed() {
-    static const std::vector<std::string> v{"IPAMincho", "TakaoMincho", "IPAMonaMincho", "Sazanami Mincho",
-                                            "Kochi Mincho", "serif"};
+    static const std::vector<std::string> v{"IPAMincho",       "TakaoMincho",  "IPAMonaMincho",
+                                            "Sazanami Mincho", "Kochi Mincho", "serif"};
     return v;
 }
 const std::vector<std::string>& MinchoProportional() {
@@ -17,9 +17,9 @@ const std::vector<std::string>& MinchoProportional() {
     return v;
 }
 const std::vector<std::string>& GothicFixed() {
-    static const std::vector<std::string> v{"IPAGothic",    "TakaoGothic",    "VL Gothic", "IPAMonaGothic",
-                                            "Sazanami Gothic", "Kochi Gothic", "Noto Sans Mono CJK JP",
-                                            "sans-serif"};
+    static const std::vector<std::string> v{
+        "IPAGothic",    "TakaoGothic",           "VL Gothic", "IPAMonaGothic", "Sazanami Gothic",
+        "Kochi Gothic", "Noto Sans Mono CJK JP", "sans-serif"};
     return v;
 }
 const std::vector<std::string>& GothicProportional() {
@@ -37,9 +37,8 @@ struct WindowsFace {
 // The full-width names of Japanese Windows and the English ones of other
 // editions.
 constexpr WindowsFace kWindowsFaces[] = {
-    {u"ＭＳ 明朝", true, false},      {u"MS Mincho", true, false},
-    {u"ＭＳ Ｐ明朝", true, true},     {u"MS PMincho", true, true},
-    {u"ＭＳ ゴシック", false, false}, {u"MS Gothic", false, false},
+    {u"ＭＳ 明朝", true, false},       {u"MS Mincho", true, false},      {u"ＭＳ Ｐ明朝", true, true},
+    {u"MS PMincho", true, true},       {u"ＭＳ ゴシック", false, false}, {u"MS Gothic", false, false},
     {u"ＭＳ Ｐゴシック", false, true}, {u"MS PGothic", false, true},
 };
 
@@ -60,12 +59,9 @@ FaceQuery TranslateFaceName(std::u16string_view face) {
 
 bool SpacingFits(FontPitch pitch, FontSpacing spacing) {
     switch (pitch) {
-        case FontPitch::kFixed:
-            return spacing == FontSpacing::kMono || spacing == FontSpacing::kDual;
-        case FontPitch::kProportional:
-            return spacing == FontSpacing::kProportional;
-        case FontPitch::kAny:
-            break;
+        case FontPitch::kFixed: return spacing == FontSpacing::kMono || spacing == FontSpacing::kDual;
+        case FontPitch::kProportional: return spacing == FontSpacing::kProportional;
+        case FontPitch::kAny: break;
     }
     return true;
 }

@@ -37,11 +37,11 @@ struct FontRequest {
 
 // What a request was given.
 struct FaceInfo {
-    std::string file;            // the font file
-    int32_t index = 0;           // the face inside it
-    std::u16string family;       // the family name, as the face itself gives it first
+    std::string file;       // the font file
+    int32_t index = 0;      // the face inside it
+    std::u16string family;  // the family name, as the face itself gives it first
     FontSpacing spacing = FontSpacing::kProportional;
-    double pixels_per_em = 0;    // the em size the face is set to
+    double pixels_per_em = 0;  // the em size the face is set to
 };
 
 // One character rendered with the pen at (0, 0) of its cell: the cell's top

@@ -63,14 +63,10 @@ FontSpacing SpacingOf(FcPattern* p) {
     int spacing = FC_PROPORTIONAL;
     if (FcPatternGetInteger(p, FC_SPACING, 0, &spacing) != FcResultMatch) return FontSpacing::kProportional;
     switch (spacing) {
-        case FC_DUAL:
-            return FontSpacing::kDual;
-        case FC_MONO:
-            return FontSpacing::kMono;
-        case FC_CHARCELL:
-            return FontSpacing::kCharCell;
-        default:
-            return FontSpacing::kProportional;
+        case FC_DUAL: return FontSpacing::kDual;
+        case FC_MONO: return FontSpacing::kMono;
+        case FC_CHARCELL: return FontSpacing::kCharCell;
+        default: return FontSpacing::kProportional;
     }
 }
 
@@ -231,7 +227,8 @@ private:
             out.push_back(std::move(c));
         }
         FcFontSetDestroy(set);
-        std::stable_sort(out.begin(), out.end(), [](const Candidate& a, const Candidate& b) { return a.rank < b.rank; });
+        std::stable_sort(out.begin(), out.end(),
+                         [](const Candidate& a, const Candidate& b) { return a.rank < b.rank; });
         return out;
     }
 

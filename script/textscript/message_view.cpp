@@ -21,9 +21,7 @@ bool IsHighSurrogate(uint32_t u) { return u >= 0xD800 && u <= 0xDBFF; }
 bool IsLowSurrogate(uint32_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
 
 // 0x00RRGGBB to 0x00BBGGRR.
-DxDraw::COLORREF ToColorRef(uint32_t rgb) {
-    return ((rgb & 0xFF) << 16) | (rgb & 0xFF00) | ((rgb >> 16) & 0xFF);
-}
+DxDraw::COLORREF ToColorRef(uint32_t rgb) { return ((rgb & 0xFF) << 16) | (rgb & 0xFF00) | ((rgb >> 16) & 0xFF); }
 
 // The cursor frames: four 16 x 16 frames of the sheet's row at y 16, kind 0
 // from x 0, kind 1 from x 64.
@@ -87,8 +85,7 @@ private:
 
 // ---- DxMessBase ----
 
-void DxMessBase::PrintText(int ignored, uint32_t color, int delayMs, const char16_t* text, MessCallback cb,
-                           int param) {
+void DxMessBase::PrintText(int ignored, uint32_t color, int delayMs, const char16_t* text, MessCallback cb, int param) {
     auto cells = std::make_unique<TextCell[]>(kTextCellCapacity);
     ExpandText(ignored, cells.get(), kTextCellCapacity, text);
     PrintCells(ignored, color, delayMs, cells.get(), cb, param);
@@ -292,8 +289,7 @@ int ClickWaitAct(ACT* act, int msg, intptr_t /*a*/, intptr_t /*b*/) {
             w.cursor->Hide();
             act->state = -1;
             return 0;
-        default:
-            return 0;
+        default: return 0;
     }
 }
 

@@ -15,14 +15,14 @@ namespace nesu::TextScript {
 
 enum TextCellType : int32_t {
     TEXTCELL_END = 0,
-    TEXTCELL_CHAR = 1,      // value: one UTF-16 unit
-    TEXTCELL_DELAY = 2,     // value: per-character delay in milliseconds
-    TEXTCELL_COLOR = 4,     // value: text colour, 0x00BBGGRR
-    TEXTCELL_BOLD = 5,      // value: 0 clears, anything else sets bold
-    TEXTCELL_DELAYON = 6,   // value: 0 turns the per-character delay off, anything else on
-    TEXTCELL_BUFFER = 7,    // value: a buffer from std::malloc that the cell owns; prints nothing
-    TEXTCELL_SHADOW = 8,    // value: 0 or not, the shadow
-    TEXTCELL_OUTLINE = 9,   // value: 0 or not, the outline
+    TEXTCELL_CHAR = 1,     // value: one UTF-16 unit
+    TEXTCELL_DELAY = 2,    // value: per-character delay in milliseconds
+    TEXTCELL_COLOR = 4,    // value: text colour, 0x00BBGGRR
+    TEXTCELL_BOLD = 5,     // value: 0 clears, anything else sets bold
+    TEXTCELL_DELAYON = 6,  // value: 0 turns the per-character delay off, anything else on
+    TEXTCELL_BUFFER = 7,   // value: a buffer from std::malloc that the cell owns; prints nothing
+    TEXTCELL_SHADOW = 8,   // value: 0 or not, the shadow
+    TEXTCELL_OUTLINE = 9,  // value: 0 or not, the outline
 };
 
 struct TextCell {

@@ -57,8 +57,8 @@ TEST_F(TextTest, FixedRuleGivesHalfWidthToLatinAndHalfWidthKatakana) {
         uint32_t c;
         int cx;
     } cases[] = {
-        {u'A', 12},   {0xFF, 12},   {0x100, 24},  {u'あ', 24}, {0xFF60, 24},
-        {0xFF61, 12}, {0xFF76, 12}, {0xFF9F, 12}, {0xFFA0, 24}, {0xFFE5, 24}, {0x20B9F, 24},
+        {u'A', 12},   {0xFF, 12},   {0x100, 24},  {u'あ', 24},  {0xFF60, 24},  {0xFF61, 12},
+        {0xFF76, 12}, {0xFF9F, 12}, {0xFFA0, 24}, {0xFFE5, 24}, {0x20B9F, 24},
     };
     for (const Case& k : cases) {
         SIZE out{};
@@ -138,12 +138,14 @@ TEST_F(TextTest, BlendsFollowTheCoverageAndTransparencyRules) {
         {"normal, level 15 over an invisible pixel", false, {15}, 0xFFC89664, 0x0F382614},
         {"normal, level 15 over an opaque pixel", false, {15}, 0x00C89664, 0x00382614},
         {"normal, level 0 leaves the pixel", false, {0}, 0x7BC89664, 0x7BC89664},
-        {"large, coverage 16 over an invisible pixel takes the colour", true, std::vector<uint8_t>(16, 1),
-         0xFFC89664, 0xEF302010},
-        {"large, full coverage over an opaque pixel", true, std::vector<uint8_t>(16, 15), 0x00C89664,
-         0x00382614},
-        {"large, coverage 120 over transparency 100", true,
-         {15, 15, 15, 15, 15, 15, 15, 15, 0, 0, 0, 0, 0, 0, 0, 0}, 0x64C89664, 0x3544301B},
+        {"large, coverage 16 over an invisible pixel takes the colour", true, std::vector<uint8_t>(16, 1), 0xFFC89664,
+         0xEF302010},
+        {"large, full coverage over an opaque pixel", true, std::vector<uint8_t>(16, 15), 0x00C89664, 0x00382614},
+        {"large, coverage 120 over transparency 100",
+         true,
+         {15, 15, 15, 15, 15, 15, 15, 15, 0, 0, 0, 0, 0, 0, 0, 0},
+         0x64C89664,
+         0x3544301B},
         {"large, coverage 0 leaves the pixel", true, std::vector<uint8_t>(16, 0), 0x64C89664, 0x64C89664},
     };
     for (const BlendCase& k : cases) {
@@ -181,7 +183,8 @@ TEST_F(TextTest, EveryPixelOfAWideCellFollowsTheBlendRules) {
         const int w = h == 28 ? 4 * 19 : 19;
         platform::GlyphBitmap g = BlockGlyph(advance, 0, 0, w, h);
         for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) g.levels[static_cast<size_t>(y * w + x)] = levels[static_cast<size_t>(y * 76 + x)];
+            for (int x = 0; x < w; ++x)
+                g.levels[static_cast<size_t>(y * w + x)] = levels[static_cast<size_t>(y * 76 + x)];
         return g;
     };
     const COLORREF color = 0x00A05010;
@@ -229,7 +232,8 @@ TEST_F(TextTest, EachPixelOfTheLargeBlendSumsItsOwnFourByFourBlock) {
     fake.fonts.glyph = [](uint32_t, int32_t h, int32_t advance) {
         platform::GlyphBitmap g = BlockGlyph(advance, 0, 0, 8, h);
         for (int y = 0; y < h; ++y)
-            for (int x = 0; x < 8; ++x) g.levels[static_cast<size_t>(y * 8 + x)] = static_cast<uint8_t>(x + 8 * (y / 4));
+            for (int x = 0; x < 8; ++x)
+                g.levels[static_cast<size_t>(y * 8 + x)] = static_cast<uint8_t>(x + 8 * (y / 4));
         return g;
     };
     FontPtr font = MakeFont(2);
@@ -324,7 +328,9 @@ TEST_F(TextTest, CopiesAreDrawnInOrderAtTheirOffsets) {
         {TEXT_OUTLINE | TEXT_BOLD, 13, {3, 3, 10, 9}, {{{6, 5}, kGreen}, {{5, 4}, 0x00F00E00}, {{4, 4}, kRed}}},
         // The outline goes over the shadow: green over blue leaves 14 of it.
         {TEXT_SHADOW | TEXT_OUTLINE, 18, {3, 3, 10, 10}, {{{5, 5}, 0x0000F00E}, {{6, 6}, kBlue}, {{4, 4}, 0x00F0000E}}},
-        {TEXT_BOLD | TEXT_SHADOW | TEXT_OUTLINE, 25, {3, 3, 11, 10},
+        {TEXT_BOLD | TEXT_SHADOW | TEXT_OUTLINE,
+         25,
+         {3, 3, 11, 10},
          {{{7, 6}, kBlue}, {{6, 3}, kGreen}, {{5, 4}, 0x00F00E00}, {{4, 4}, 0x00F0000E}}},
         {TEXT_BOLD | TEXT_SHADOW | TEXT_OUTLINEONLY, 23, {3, 3, 11, 10}, {{{4, 4}, kBlue}, {{5, 4}, 0x0000F00E}}},
     };

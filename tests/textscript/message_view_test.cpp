@@ -1,6 +1,8 @@
 // The message view: text expansion, printing with its delays and cells,
 // the click wait, and the message window that holds a view. Glyphs come
 // from the fake font source; frames run on the headless backend.
+#include "script/textscript/message_view.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,7 +16,6 @@
 #include "lib/exception.h"
 #include "script/frame/input_state.h"
 #include "script/frame/script_exception.h"
-#include "script/textscript/message_view.h"
 #include "script/textscript/message_window.h"
 #include "script/textscript/text_cell.h"
 #include "sound/sound_manager.h"
@@ -55,12 +56,9 @@ TEST_F(ExpandTextTest, NamesAndNumberSigns) {
         std::u16string text;
         std::u16string cells;
     } cases[] = {
-        {u"#1", u"太郎"},
-        {u"#2#1さん", u"山田太郎さん"},
-        {u"#3", u"#3"},
-        {u"残り#", u"残り#"},
-        {u"##1", u"#太郎"},
-        {u"#", u"#"},
+        {u"#1", u"太郎"},   {u"#2#1さん", u"山田太郎さん"},
+        {u"#3", u"#3"},     {u"残り#", u"残り#"},
+        {u"##1", u"#太郎"}, {u"#", u"#"},
         {u"", u""},
     };
     for (const Case& k : cases) {
@@ -187,7 +185,10 @@ TEST_F(MessageViewTest, ACallbackThatThrowsLeavesTheCountsBalanced) {
 }
 
 TEST_F(MessageViewTest, HalfASurrogatePairPrintsAReplacementAndAClearDropsIt) {
-    view->PrintText(0, 0xFFFFFF, 30, u"\xD842" u"A", CountCalls, 77);
+    view->PrintText(0, 0xFFFFFF, 30,
+                    u"\xD842"
+                    u"A",
+                    CountCalls, 77);
     EXPECT_EQ(Rendered(), (std::vector<uint32_t>{kReplacementChar, u'A'}));
     EXPECT_EQ(g_calls, 2);
 
@@ -206,9 +207,12 @@ TEST_F(MessageViewTest, HalfASurrogatePairPrintsAReplacementAndAClearDropsIt) {
 
 TEST_F(MessageViewTest, ControlCellsChangeWhatFollows) {
     TextCell cells[] = {
-        {TEXTCELL_BOLD, 0},       {TEXTCELL_SHADOW, 0}, {TEXTCELL_OUTLINE, 1},   {TEXTCELL_COLOR, 0x0000FF},
-        {TEXTCELL_DELAY, 20},     {TEXTCELL_CHAR, u'a'}, {TEXTCELL_DELAYON, 0}, {TEXTCELL_CHAR, u'b'},
-        {TEXTCELL_BUFFER, 0},     {3, 9},               {TEXTCELL_END, 0},      {TEXTCELL_CHAR, u'c'},
+        {TEXTCELL_BOLD, 0},    {TEXTCELL_SHADOW, 0},
+        {TEXTCELL_OUTLINE, 1}, {TEXTCELL_COLOR, 0x0000FF},
+        {TEXTCELL_DELAY, 20},  {TEXTCELL_CHAR, u'a'},
+        {TEXTCELL_DELAYON, 0}, {TEXTCELL_CHAR, u'b'},
+        {TEXTCELL_BUFFER, 0},  {3, 9},
+        {TEXTCELL_END, 0},     {TEXTCELL_CHAR, u'c'},
     };
     cells[8].value = reinterpret_cast<intptr_t>(std::malloc(16));  // freed by the cell
     view->callback = CountCalls;
