@@ -15,7 +15,8 @@
 //
 // The parts: clock.h (time and the frame pacer), files.h, instance_lock.h,
 // profile.h (settings files), window.h with events.h and menu.h, dialog.h
-// (message boxes and dialogs), display.h, input.h, audio.h.
+// (message boxes and dialogs), display.h, input.h, audio.h, and the fonts
+// in fonts/ (font_source.h, glyph_cache.h), the same on both backends.
 #pragma once
 
 #include <memory>

@@ -17,6 +17,8 @@
 
 namespace nesu::DxDraw {
 
+class TextContext;
+
 class DxSurface : public DxImage {
 public:
     explicit DxSurface(uint32_t depth) : DxImage(depth) {}
@@ -48,6 +50,9 @@ public:
     virtual void FillXYWH(int x, int y, int width, int height, uint32_t color, int opacity) = 0;
     virtual void Fill(const RECT* area, uint32_t color, int opacity) = 0;
     virtual void SetAlpha(const RECT* area, int opacity) = 0;
+    // Lays out and draws one character of the text record (see
+    // dxdraw/text/text_context.h). The base draws nothing and answers 0.
+    virtual int PutChar(TextContext* text, uint32_t c);
 
     // Adds `area` to the update rectangle and keeps it inside the clip
     // rectangle; null makes the whole surface the update rectangle.
@@ -96,6 +101,14 @@ public:
     void Fill(const RECT* area, uint32_t color, int opacity) override;
     // ORs 255 - opacity into the transparency byte of every pixel of `area`.
     void SetAlpha(const RECT* area, int opacity) override;
+    // Measures the character, wraps and scrolls the record's box as needed
+    // and draws the character with its shadow, outline and bold copies at
+    // the cursor, which it advances. 1 when the character was handled, 0
+    // when nothing could be drawn (no pixels, no font, a refused record).
+    int PutChar(TextContext* text, uint32_t c) override;
+
+private:
+    int PutCharCell(TextContext& t, uint32_t c, const SIZE& size);
 };
 
 // 32 makes a DxSurface32 (one reference, no pixels yet); 16 is reported as

@@ -9,6 +9,10 @@
 
 #include "lib/geometry.h"
 
+namespace nesu::platform {
+class GlyphFace;
+}
+
 namespace nesu::DxDraw {
 
 class DxImage;
@@ -35,8 +39,18 @@ public:
     // the area are dropped; the part the move uncovers keeps its pixels.
     void Scroll(const RECT& area, int dx, int dy);
 
+    // The font that text drawn and measured through this context uses (not
+    // owned); selecting one returns the one selected before. None at first.
+    platform::GlyphFace* SelectFont(platform::GlyphFace* font) {
+        platform::GlyphFace* previous = font_;
+        font_ = font;
+        return previous;
+    }
+    platform::GlyphFace* font() const { return font_; }
+
 private:
     DxImage& image_;
+    platform::GlyphFace* font_ = nullptr;
 };
 
 }  // namespace nesu::DxDraw
