@@ -19,63 +19,23 @@
 #include "platform/platform.h"
 #include "script/frame/frame_loop.h"
 #include "script/textscript/message_window.h"
+#include "tests/support/game_window.h"
 #include "tests/support/u16.h"
 
 namespace nesu {
 namespace {
 
-class GameFrame : public DxDraw::DxFrame {
-public:
-    LRESULT WndProc(uint32_t message, WPARAM wParam, LPARAM lParam) override {
-        switch (message) {
-            case WM_ACTIVATEAPP:
-                DxFrame::WndProc(message, wParam, lParam);
-                AppActive = static_cast<int>(m_bActive);
-                return 0;
-            case WM_CLOSE: QuitRequest = 1; return 0;
-            default: return DxFrame::WndProc(message, wParam, lParam);
-        }
-    }
-};
-
 TEST(MessageWindowOnScreen, JapaneseTextPrintsIntoTheWindow) {
-    std::unique_ptr<platform::Platform> p = platform::CreatePlatform();
-    platform::ScopedCurrentPlatform current(p.get());
-    ASSERT_GE(GetDirectXVersion(), 0x700u) << "no display for the " << p->name() << " backend";
-
-    TWindowClass cls(u"NESU");
-    cls.m_wc.style |= CS_OWNDC;
-    ASSERT_TRUE(cls.Register());
-    GameFrame app;
-    RECT client{0, 0, 800, 600};
-    ASSERT_NE(app.Create(0, u"NESU", test::U("Ostrevane 体験版"), 0x10CA0000, &client, WindowHandle::kNone, nullptr),
-              WindowHandle::kNone);
-    DxDirectDraw display;
-    ASSERT_EQ(display.Init(app.m_hWnd, 800, 600, 24, false, nullptr, 0), kDisplayOk);
-    display.ClearBackBuffer(0);
-    INPUTDESC desc;
-    desc.window = app.m_hWnd;
-    ASSERT_EQ(Input_Init(&desc), 1);
-    InitACT();
-
-    DxDraw::DxDrawGroup root;
-    auto* screen = new DxDraw::DxScreenSurface32(nullptr, nullptr);
-    screen->CreateBackBuffer(800, 600);
-    root.AddChild(screen);
+    test::GameWindowRig rig;
+    ASSERT_TRUE(rig.Open());
+    platform::Platform* p = rig.platform.get();
+    DxDraw::DxScreenSurface32* screen = rig.screen;
     auto* window = new TextScript::DxMessWindow(800, 200, 8, 24, 44, 16, true);
     window->SetPos(0, 400);
     window->Hide();
     screen->AddChild(window);
     TextScript::DxMessView2* view = window->GetView();
     view->SetFont(32, 3, test::U("ＭＳ ゴシック").c_str());
-
-    app.m_pDisplay = &display;
-    app.m_pScreen = screen;
-    FrameTargets = {&root, screen, &display};
-    SkipFrame = 1;
-    JumpRequest = JUMP_NONE;
-    QuitRequest = 0;
-    AppActive = 1;
 
     ACT* open = window->Open();
     while (open->state != -1) {
@@ -105,7 +65,7 @@ TEST(MessageWindowOnScreen, JapaneseTextPrintsIntoTheWindow) {
     // And one of the background, right of the line.
     const POINT background{700, 470};
 
-    if (auto* headless = dynamic_cast<platform::HeadlessPlatform*>(p.get())) {
+    if (auto* headless = dynamic_cast<platform::HeadlessPlatform*>(p)) {
         EXPECT_TRUE(white(headless->image().PixelAt(solid->x, solid->y)))
             << std::hex << headless->image().PixelAt(solid->x, solid->y);
         EXPECT_EQ(headless->image().PixelAt(background.x, background.y), 0u);
@@ -119,14 +79,6 @@ TEST(MessageWindowOnScreen, JapaneseTextPrintsIntoTheWindow) {
         EXPECT_EQ(platform::ReadFramePixelFromScreen(*p, background.x, background.y), std::optional<uint32_t>(0u));
     }
 
-    FrameTargets = FRAMETARGETS{};
-    app.m_pScreen = nullptr;
-    app.m_pDisplay = nullptr;
-    FreeAllACT();
-    root.Detach();
-    display.Release();
-    DestroyWindowHandle(app.m_hWnd);
-    UnregisterWindowClass(u"NESU");
 }
 
 }  // namespace
