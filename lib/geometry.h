@@ -25,7 +25,4 @@ struct SIZE {
     friend bool operator==(const SIZE&, const SIZE&) = default;
 };
 
-using tagRECT = RECT;
-using tagPOINT = POINT;
-
 }  // namespace nesu

@@ -22,6 +22,19 @@ int Recorder(ACT* act, int msg, intptr_t a, intptr_t) {
     return 0;
 }
 
+// Appends child as the newest member of parent's ring, the way AttachACT
+// does for a root, so that trees deeper than one level can be built.
+void AdoptChild(ACT* parent, ACT* child) {
+    child->parent = parent;
+    if (ACT* tail = parent->lastChild) {
+        child->next = tail->next;
+        tail->next = child;
+    } else {
+        child->next = child;
+    }
+    parent->lastChild = child;
+}
+
 class ActTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -59,9 +72,7 @@ TEST_F(ActTest, RunOrderAndActiveBit) {
     AttachACT(3, c);
     ACT* grandchild = Make("g");
     // A child of b, attached by hand the way a root ring is built.
-    grandchild->parent = b;
-    grandchild->next = grandchild;
-    b->lastChild = grandchild;
+    AdoptChild(b, grandchild);
     log_.clear();
     RunACTRoots(3, 3);
     EXPECT_EQ(log_, (std::vector<std::string>{"a:5", "a:6", "b:5", "g:5", "g:6", "b:6", "c:5", "c:6"}));
@@ -112,20 +123,9 @@ TEST_F(ActTest, FreeingKeepsTheRingConsistent) {
     ACT* parent = Make("p");
     AttachACT(1, parent);
     ACT* kids[3] = {Make("x"), Make("y"), Make("z")};
-    for (ACT* k : kids) {
-        k->parent = parent;
-        if (ACT* tail = parent->lastChild) {
-            k->next = tail->next;
-            tail->next = k;
-        } else {
-            k->next = k;
-        }
-        parent->lastChild = k;
-    }
+    for (ACT* k : kids) AdoptChild(parent, k);
     ACT* sub = Make("sub");  // a child of y
-    sub->parent = kids[1];
-    sub->next = sub;
-    kids[1]->lastChild = sub;
+    AdoptChild(kids[1], sub);
     int free_before = CountFreeACT();
 
     log_.clear();
@@ -152,16 +152,7 @@ TEST_F(ActTest, FreeingAMiddleChildJoinsItsNeighbours) {
     ACT* parent = Make("p");
     AttachACT(1, parent);
     ACT* kids[3] = {Make("x"), Make("y"), Make("z")};
-    for (ACT* k : kids) {
-        k->parent = parent;
-        if (ACT* tail = parent->lastChild) {
-            k->next = tail->next;
-            tail->next = k;
-        } else {
-            k->next = k;
-        }
-        parent->lastChild = k;
-    }
+    for (ACT* k : kids) AdoptChild(parent, k);
     log_.clear();
     FreeACT(kids[1]);
     EXPECT_EQ(log_, (std::vector<std::string>{"p:3:y", "y:2"}));

@@ -7,6 +7,7 @@
 
 #include "lib/archive/compressed_file.h"
 #include "lib/archive/lzss.h"
+#include "tests/support/lzss_reference.h"
 #include "tests/lib/archive_fixture.h"
 
 namespace nesu {
@@ -142,36 +143,7 @@ TEST(FlatMember, ReportsTheBytesReallyRead) {
 
 // --- LZSS --------------------------------------------------------------------
 
-// The decoder as the format describes it, one byte at a time through a
-// 4096-byte ring; the fast decoder must agree with it on every stream.
-uint32_t RingDecode(uint8_t* out, uint32_t size, const uint8_t* in, uint32_t length) {
-    uint8_t ring[4096] = {};
-    uint32_t r = 0xFEE, flags = 0, o = 0, i = 0;
-    for (;;) {
-        if (o >= size) break;
-        flags >>= 1;
-        if (!(flags & 0x100)) {
-            if (i >= length) break;
-            flags = in[i++] | 0xFF00;
-        }
-        if (flags & 1) {
-            if (i >= length) break;
-            out[o++] = ring[r] = in[i++];
-            r = (r + 1) & 0xFFF;
-        } else {
-            if (length - i < 2) break;
-            const uint32_t p = in[i] | ((in[i + 1] & 0xF0) << 4), n = (in[i + 1] & 0x0F) + 3;
-            i += 2;
-            for (uint32_t k = 0; k < n && o < size; ++k) {
-                const uint8_t c = ring[(p + k) & 0xFFF];
-                out[o++] = c;
-                ring[r] = c;
-                r = (r + 1) & 0xFFF;
-            }
-        }
-    }
-    return o;
-}
+using test::RingDecode;
 
 TEST(DecodeLzss, FixedStreams) {
     struct Case {
