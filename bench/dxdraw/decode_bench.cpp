@@ -18,7 +18,7 @@
 #include "dxdraw/image/image.h"
 #include "dxdraw/image/jpeg_decoder.h"
 #include "dxdraw/image/png_decoder.h"
-#include "tests/dxdraw/picture_writers.h"
+#include "tools/picture_writers/picture_writers.h"
 
 namespace nesu::DxDraw {
 namespace {
@@ -43,11 +43,11 @@ std::vector<uint8_t> Picture() {
 
 const std::vector<uint8_t>& PngFile() {
     static const std::vector<uint8_t> file =
-        test::WritePng({kWidth, kHeight, PNG_COLOR_TYPE_RGB, 8, false, Picture(), {}, {}, {}});
+        pictures::WritePng({kWidth, kHeight, PNG_COLOR_TYPE_RGB, 8, false, Picture(), {}, {}, {}});
     return file;
 }
 const std::vector<uint8_t>& JpegFile() {
-    static const std::vector<uint8_t> file = test::WriteJpeg(kWidth, kHeight, 3, Picture(), 90);
+    static const std::vector<uint8_t> file = pictures::WriteJpeg(kWidth, kHeight, 3, Picture(), 90);
     return file;
 }
 

@@ -10,9 +10,9 @@
 #include <fstream>
 #include <string>
 
-#include "tests/dxdraw/picture_writers.h"
+#include "tools/picture_writers/picture_writers.h"
 
-using nesu::test::Bytes;
+using nesu::pictures::Bytes;
 
 namespace {
 
@@ -39,25 +39,25 @@ int main(int argc, char** argv) {
         return 2;
     }
     g_root = argv[1];
-    using nesu::test::BmpPicture;
-    using nesu::test::PngPicture;
-    using nesu::test::TiffPicture;
+    using nesu::pictures::BmpPicture;
+    using nesu::pictures::PngPicture;
+    using nesu::pictures::TiffPicture;
 
     const Bytes bmps[] = {
-        nesu::test::WriteBmp(BmpPicture{3, 2, 24, 0, 0, 40, {}, Ramp(24, 11)}),
-        nesu::test::WriteBmp(BmpPicture{3, -2, 32, 0, 0, 40, {}, Ramp(24, 7)}),
-        nesu::test::WriteBmp(BmpPicture{2, 2, 16, 0, 0, 40, {}, Ramp(8, 37)}),
-        nesu::test::WriteBmp(BmpPicture{4, 2, 8, 0, 4, 40, Ramp(16, 17), {0, 1, 2, 3, 3, 2, 1, 0}}),
-        nesu::test::WriteBmp(BmpPicture{8, 1, 1, 0, 2, 108, Ramp(8, 50), {0xA5, 0, 0, 0}}),
+        nesu::pictures::WriteBmp(BmpPicture{3, 2, 24, 0, 0, 40, {}, Ramp(24, 11)}),
+        nesu::pictures::WriteBmp(BmpPicture{3, -2, 32, 0, 0, 40, {}, Ramp(24, 7)}),
+        nesu::pictures::WriteBmp(BmpPicture{2, 2, 16, 0, 0, 40, {}, Ramp(8, 37)}),
+        nesu::pictures::WriteBmp(BmpPicture{4, 2, 8, 0, 4, 40, Ramp(16, 17), {0, 1, 2, 3, 3, 2, 1, 0}}),
+        nesu::pictures::WriteBmp(BmpPicture{8, 1, 1, 0, 2, 108, Ramp(8, 50), {0xA5, 0, 0, 0}}),
     };
     const Bytes pngs[] = {
-        nesu::test::WritePng(PngPicture{3, 3, PNG_COLOR_TYPE_RGB, 8, false, Ramp(27, 9), {}, {}, {}}),
-        nesu::test::WritePng(
+        nesu::pictures::WritePng(PngPicture{3, 3, PNG_COLOR_TYPE_RGB, 8, false, Ramp(27, 9), {}, {}, {}}),
+        nesu::pictures::WritePng(
             PngPicture{4, 2, PNG_COLOR_TYPE_PALETTE, 2, false, {0x1B, 0xE4}, Ramp(12, 20), {0, 128}, {}}),
-        nesu::test::WritePng(PngPicture{5, 5, PNG_COLOR_TYPE_GRAY, 2, true, Ramp(10, 29), {}, {}, {}}),
-        nesu::test::WritePng(PngPicture{2, 2, PNG_COLOR_TYPE_RGB_ALPHA, 16, false, Ramp(32, 13), {}, {}, {}}),
-        nesu::test::WritePng(PngPicture{2, 2, PNG_COLOR_TYPE_GRAY_ALPHA, 8, false, Ramp(8, 31), {}, {}, {}}),
-        nesu::test::WritePng(PngPicture{2, 1, PNG_COLOR_TYPE_GRAY, 8, false, {3, 4}, {}, {}, {3}}),
+        nesu::pictures::WritePng(PngPicture{5, 5, PNG_COLOR_TYPE_GRAY, 2, true, Ramp(10, 29), {}, {}, {}}),
+        nesu::pictures::WritePng(PngPicture{2, 2, PNG_COLOR_TYPE_RGB_ALPHA, 16, false, Ramp(32, 13), {}, {}, {}}),
+        nesu::pictures::WritePng(PngPicture{2, 2, PNG_COLOR_TYPE_GRAY_ALPHA, 8, false, Ramp(8, 31), {}, {}, {}}),
+        nesu::pictures::WritePng(PngPicture{2, 1, PNG_COLOR_TYPE_GRAY, 8, false, {3, 4}, {}, {}, {3}}),
     };
     for (size_t i = 0; i < std::size(bmps); ++i) {
         Save("fuzz_dximage_load", "bmp" + std::to_string(i), bmps[i]);
@@ -65,18 +65,18 @@ int main(int argc, char** argv) {
     }
     for (size_t i = 0; i < std::size(pngs); ++i) Save("fuzz_dximage_load", "png" + std::to_string(i), pngs[i]);
 
-    Save("fuzz_jpeg_decoder", "colour", nesu::test::WriteJpeg(8, 8, 3, Ramp(192, 5), 75));
-    Save("fuzz_jpeg_decoder", "grey", nesu::test::WriteJpeg(9, 3, 1, Ramp(27, 9), 50));
+    Save("fuzz_jpeg_decoder", "colour", nesu::pictures::WriteJpeg(8, 8, 3, Ramp(192, 5), 75));
+    Save("fuzz_jpeg_decoder", "grey", nesu::pictures::WriteJpeg(9, 3, 1, Ramp(27, 9), 50));
 
     Save("fuzz_tiff_decoder", "rgb",
-         nesu::test::WriteTiff(TiffPicture{3, 2, 3, 8, PHOTOMETRIC_RGB, 1, false, {}, Ramp(18, 13)}));
+         nesu::pictures::WriteTiff(TiffPicture{3, 2, 3, 8, PHOTOMETRIC_RGB, 1, false, {}, Ramp(18, 13)}));
     Save("fuzz_tiff_decoder", "rgba",
-         nesu::test::WriteTiff(TiffPicture{2, 3, 4, 8, PHOTOMETRIC_RGB, 2, true, {}, Ramp(24, 11)}));
+         nesu::pictures::WriteTiff(TiffPicture{2, 3, 4, 8, PHOTOMETRIC_RGB, 2, true, {}, Ramp(24, 11)}));
     Save("fuzz_tiff_decoder", "grey",
-         nesu::test::WriteTiff(TiffPicture{4, 2, 1, 8, PHOTOMETRIC_MINISWHITE, 0, false, {}, Ramp(8, 30)}));
+         nesu::pictures::WriteTiff(TiffPicture{4, 2, 1, 8, PHOTOMETRIC_MINISWHITE, 0, false, {}, Ramp(8, 30)}));
     std::vector<uint16_t> map(3 * 16);
     for (size_t i = 0; i < map.size(); ++i) map[i] = static_cast<uint16_t>(i * 1361);
     Save("fuzz_tiff_decoder", "palette",
-         nesu::test::WriteTiff(TiffPicture{4, 2, 1, 4, PHOTOMETRIC_PALETTE, 0, false, map, {0x01, 0x23, 0x45, 0x67}}));
+         nesu::pictures::WriteTiff(TiffPicture{4, 2, 1, 4, PHOTOMETRIC_PALETTE, 0, false, map, {0x01, 0x23, 0x45, 0x67}}));
     return 0;
 }

@@ -13,12 +13,12 @@
 #include "dxdraw/image/draw_context.h"
 #include "lib/debug.h"
 #include "lib/text.h"
-#include "tests/dxdraw/picture_writers.h"
+#include "tools/picture_writers/picture_writers.h"
 
 namespace nesu::DxDraw {
 namespace {
 
-using test::Bytes;
+using pictures::Bytes;
 
 uint32_t PixelAt(const DxImage& image, int x, int y) {
     uint32_t v;
@@ -74,8 +74,8 @@ TEST(DxImageTest, CreateRefusesSizesItCannotMake) {
 // A packed DIB: header, table, rows.
 Bytes PackedDibBytes(int32_t width, int32_t height, uint16_t bits, const Bytes& table, const Bytes& rows,
                      uint32_t colors_used = 0, uint32_t header_size = 40, uint32_t compression = 0) {
-    test::BmpPicture picture{width, height, bits, compression, colors_used, header_size, table, rows};
-    Bytes bmp = test::WriteBmp(picture);
+    pictures::BmpPicture picture{width, height, bits, compression, colors_used, header_size, table, rows};
+    Bytes bmp = pictures::WriteBmp(picture);
     return Bytes(bmp.begin() + 14, bmp.end());
 }
 
@@ -118,7 +118,7 @@ TEST(DxImageTest, CreateFromDibConvertsEachDepth) {
         // The same bitmap as a packed DIB and as a BMP file.
         DxImage image(32), file(32);
         ASSERT_EQ(image.CreateFromDib(dib.data(), dib.size()), 1);
-        const Bytes bmp = test::WriteBmp({2, 2, c.bits, 0, colors, 40, c.table, c.rows});
+        const Bytes bmp = pictures::WriteBmp({2, 2, c.bits, 0, colors, 40, c.table, c.rows});
         ASSERT_EQ(file.LoadFromMemory(bmp.data(), bmp.size()), 1);
         for (const DxImage* i : {&image, &file}) {
             EXPECT_EQ(PixelAt(*i, 0, 0), c.expect[0]);
@@ -210,12 +210,12 @@ TEST(DxImageTest, CreateFromDibRefusesBadHeadersAndShortData) {
 }
 
 TEST(DxImageTest, LoadFromMemoryChoosesTheDecoderBySignature) {
-    Bytes bmp = test::WriteBmp({2, 1, 24, 0, 0, 40, {}, {1, 2, 3, 4, 5, 6, 0, 0}});
+    Bytes bmp = pictures::WriteBmp({2, 1, 24, 0, 0, 40, {}, {1, 2, 3, 4, 5, 6, 0, 0}});
     DxImage image(32);
     ASSERT_EQ(image.LoadFromMemory(bmp.data(), bmp.size()), 1);
     EXPECT_EQ(PixelAt(image, 1, 0), 0x00060504u);
 
-    Bytes png = test::WritePng({1, 1, 2, 8, false, {10, 20, 30}, {}, {}, {}});
+    Bytes png = pictures::WritePng({1, 1, 2, 8, false, {10, 20, 30}, {}, {}, {}});
     ASSERT_EQ(image.LoadFromMemory(png.data(), png.size()), 1);
     EXPECT_EQ(PixelAt(image, 0, 0), 0x000A141Eu);
     {

@@ -13,12 +13,12 @@
 
 #include "dxdraw/image/image.h"
 #include "lib/debug.h"
-#include "tests/dxdraw/picture_writers.h"
+#include "tools/picture_writers/picture_writers.h"
 
 namespace nesu::DxDraw {
 namespace {
 
-using test::Bytes;
+using pictures::Bytes;
 
 // The library's own decoding into RGB rows, top row first.
 Bytes ReferenceDecode(const Bytes& file, int* width, int* height) {
@@ -62,7 +62,7 @@ Bytes TestRows(int components) {
 TEST(JpegDecoderTest, MatchesTheLibraryTurnedIntoABottomUpBgrDib) {
     for (int components : {3, 1}) {
         SCOPED_TRACE(components);
-        const Bytes file = test::WriteJpeg(13, 6, components, TestRows(components));
+        const Bytes file = pictures::WriteJpeg(13, 6, components, TestRows(components));
         int width = 0, height = 0;
         const Bytes expected = ReferenceDecode(file, &width, &height);
         PackedDib dib = LoadJpeg(file.data(), file.size());
@@ -104,7 +104,7 @@ TEST(JpegDecoderTest, MatchesTheLibraryTurnedIntoABottomUpBgrDib) {
 }
 
 TEST(JpegDecoderTest, FilesThatEndEarlyOrAreDamagedAreRefused) {
-    const Bytes file = test::WriteJpeg(13, 6, 3, TestRows(3));
+    const Bytes file = pictures::WriteJpeg(13, 6, 3, TestRows(3));
     Bytes bad_frame = file;  // an 8-bit picture claiming 3-bit samples
     for (size_t i = 0; i + 4 < bad_frame.size(); ++i) {
         if (bad_frame[i] == 0xFF && bad_frame[i + 1] == 0xC0) {

@@ -10,13 +10,13 @@
 
 #include "dxdraw/image/image.h"
 #include "lib/debug.h"
-#include "tests/dxdraw/picture_writers.h"
+#include "tools/picture_writers/picture_writers.h"
 
 namespace nesu::DxDraw {
 namespace {
 
-using test::Bytes;
-using test::PngPicture;
+using pictures::Bytes;
+using pictures::PngPicture;
 
 uint32_t PixelAt(const DxImage& image, int x, int y) {
     uint32_t v;
@@ -136,7 +136,7 @@ TEST(PngDecoderTest, EveryColourTypeAndDepth) {
     };
     for (const PngCase& c : cases) {
         SCOPED_TRACE(c.name);
-        const Bytes file = test::WritePng(c.picture);
+        const Bytes file = pictures::WritePng(c.picture);
         PackedDib dib = LoadPng(file.data(), file.size());
         ASSERT_TRUE(dib);
         const BITMAPINFOHEADER h = dib.header();
@@ -165,9 +165,9 @@ TEST(PngDecoderTest, InterlacedPicturesDecodeLikePlainOnes) {
         for (int i = 0; i < 11 * 9 * channels; ++i) picture.rows.push_back(static_cast<uint8_t>(i * 7 % 3));
         if (color_type == PNG_COLOR_TYPE_PALETTE) picture.palette = {1, 2, 3, 4, 5, 6, 7, 8, 9};
         DxImage plain(32), interlaced(32);
-        const Bytes a = test::WritePng(picture);
+        const Bytes a = pictures::WritePng(picture);
         picture.interlaced = true;
-        const Bytes b = test::WritePng(picture);
+        const Bytes b = pictures::WritePng(picture);
         ASSERT_NE(a, b);
         ASSERT_EQ(plain.LoadFromMemory(a.data(), a.size()), 1);
         ASSERT_EQ(interlaced.LoadFromMemory(b.data(), b.size()), 1);
@@ -186,7 +186,7 @@ void FixCrc(Bytes& file, size_t chunk) {
 
 TEST(PngDecoderTest, DamagedFilesAreRefused) {
     const Bytes palette = {255, 0, 0, 0, 255, 0};
-    const Bytes good = test::WritePng(Picture(PNG_COLOR_TYPE_RGB, 8, {10, 20, 30, 40, 50, 60, 1, 2, 3, 4, 5, 6}));
+    const Bytes good = pictures::WritePng(Picture(PNG_COLOR_TYPE_RGB, 8, {10, 20, 30, 40, 50, 60, 1, 2, 3, 4, 5, 6}));
     Bytes bad_crc = good;
     bad_crc[good.size() - 20] ^= 0x55;  // inside the image data
     Bytes huge = good;                  // IHDR width 16385, with a good CRC
@@ -200,11 +200,11 @@ TEST(PngDecoderTest, DamagedFilesAreRefused) {
         Bytes file;
     };
     const Case cases[] = {
-        {"index beyond the palette", test::WritePng(Picture(PNG_COLOR_TYPE_PALETTE, 8, {0, 1, 2, 0}, palette))},
+        {"index beyond the palette", pictures::WritePng(Picture(PNG_COLOR_TYPE_PALETTE, 8, {0, 1, 2, 0}, palette))},
         {"index beyond the palette with tRNS",
-         test::WritePng(Picture(PNG_COLOR_TYPE_PALETTE, 8, {0, 1, 1, 5}, palette, {0, 100}))},
+         pictures::WritePng(Picture(PNG_COLOR_TYPE_PALETTE, 8, {0, 1, 1, 5}, palette, {0, 100}))},
         {"index beyond the palette at 4 bits",
-         test::WritePng(Picture(PNG_COLOR_TYPE_PALETTE, 4, {0x01, 0x10 | 9}, palette))},
+         pictures::WritePng(Picture(PNG_COLOR_TYPE_PALETTE, 4, {0x01, 0x10 | 9}, palette))},
         {"cut in the image data", Bytes(good.begin(), good.end() - 20)},
         {"cut in the header", Bytes(good.begin(), good.begin() + 20)},
         {"signature only", Bytes(good.begin(), good.begin() + 8)},

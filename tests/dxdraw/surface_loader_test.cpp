@@ -11,7 +11,7 @@
 #include "lib/archive/archive.h"
 #include "lib/combase/com_ptr.h"
 #include "lib/exception.h"
-#include "tests/dxdraw/picture_writers.h"
+#include "tools/picture_writers/picture_writers.h"
 #include "tests/dxdraw/surface_fixtures.h"
 #include "tests/support/temp_folder.h"
 #include "tools/safpack/saf_writer.h"
@@ -22,9 +22,9 @@ namespace {
 using test::Px;
 using test::SurfacePtr;
 
-const std::vector<uint8_t> kBmp = test::WriteBmp({2, 1, 24, 0, 0, 40, {}, {1, 2, 3, 4, 5, 6, 0, 0}});
+const std::vector<uint8_t> kBmp = pictures::WriteBmp({2, 1, 24, 0, 0, 40, {}, {1, 2, 3, 4, 5, 6, 0, 0}});
 const std::vector<uint8_t> kPng =
-    test::WritePng({1, 2, PNG_COLOR_TYPE_RGB_ALPHA, 8, false, {10, 20, 30, 255, 40, 50, 60, 0}, {}, {}, {}});
+    pictures::WritePng({1, 2, PNG_COLOR_TYPE_RGB_ALPHA, 8, false, {10, 20, 30, 255, 40, 50, 60, 0}, {}, {}, {}});
 
 safpack::SafNode Pictures() {
     using safpack::File;

@@ -9,13 +9,13 @@
 
 #include "dxdraw/image/image.h"
 #include "lib/debug.h"
-#include "tests/dxdraw/picture_writers.h"
+#include "tools/picture_writers/picture_writers.h"
 
 namespace nesu::DxDraw {
 namespace {
 
-using test::Bytes;
-using test::TiffPicture;
+using pictures::Bytes;
+using pictures::TiffPicture;
 
 uint32_t PixelAt(const DxImage& image, int x, int y) {
     uint32_t v;
@@ -83,7 +83,7 @@ TEST(TiffDecoderTest, LoadsEachKindTopRowFirstAsBgr) {
     };
     for (const TiffCase& c : cases) {
         SCOPED_TRACE(c.name);
-        const Bytes file = test::WriteTiff(c.picture);
+        const Bytes file = pictures::WriteTiff(c.picture);
         PackedDib dib = LoadTiffToDib(file.data(), file.size());
         ASSERT_TRUE(dib);
         const BITMAPINFOHEADER h = dib.header();
@@ -111,7 +111,7 @@ TiffPicture Gradient(int width, int height, int rows_per_strip) {
 TEST(TiffDecoderTest, StripsThatDoNotDivideTheHeight) {
     for (int rows_per_strip : {1, 2, 3, 7, 9}) {
         SCOPED_TRACE(rows_per_strip);
-        const Bytes file = test::WriteTiff(Gradient(5, 7, rows_per_strip));
+        const Bytes file = pictures::WriteTiff(Gradient(5, 7, rows_per_strip));
         PackedDib dib = LoadTiffToDib(file.data(), file.size());
         ASSERT_TRUE(dib);
         DxImage image(32);
@@ -123,8 +123,8 @@ TEST(TiffDecoderTest, StripsThatDoNotDivideTheHeight) {
 }
 
 TEST(TiffDecoderTest, MissingRowsPerStripMeansOneStrip) {
-    Bytes file = test::WriteTiff(Gradient(4, 3, 3));
-    const size_t entry = test::FindTiffEntry(file, TIFFTAG_ROWSPERSTRIP);
+    Bytes file = pictures::WriteTiff(Gradient(4, 3, 3));
+    const size_t entry = pictures::FindTiffEntry(file, TIFFTAG_ROWSPERSTRIP);
     ASSERT_NE(entry, 0u);
     file[entry] = 0xE8;  // tag 65000, which nothing knows
     file[entry + 1] = 0xFD;
@@ -139,9 +139,9 @@ TEST(TiffDecoderTest, MissingRowsPerStripMeansOneStrip) {
 }
 
 TEST(TiffDecoderTest, DamagedAndUnsupportedFilesAreRefused) {
-    const Bytes good = test::WriteTiff(Gradient(4, 3, 0));
+    const Bytes good = pictures::WriteTiff(Gradient(4, 3, 0));
     Bytes past_end = good;
-    const size_t offsets = test::FindTiffEntry(good, TIFFTAG_STRIPOFFSETS);
+    const size_t offsets = pictures::FindTiffEntry(good, TIFFTAG_STRIPOFFSETS);
     ASSERT_NE(offsets, 0u);
     past_end[offsets + 10] = 0x7F;  // the strip now starts 2 GB into a tiny file
     Bytes over_end = good;          // the strip starts 10 bytes before the end of the file
@@ -163,11 +163,11 @@ TEST(TiffDecoderTest, DamagedAndUnsupportedFilesAreRefused) {
         Bytes file;
     };
     const Case cases[] = {
-        {"palette of three 1-bit samples", test::WriteTiff(packed)},
+        {"palette of three 1-bit samples", pictures::WriteTiff(packed)},
         {"strip past the end", past_end},
         {"strip running over the end", over_end},
-        {"16-bit samples", test::WriteTiff(sixteen)},
-        {"4-bit grey", test::WriteTiff(four)},
+        {"16-bit samples", pictures::WriteTiff(sixteen)},
+        {"4-bit grey", pictures::WriteTiff(four)},
         {"cut before the directory", Bytes(good.begin(), good.begin() + 20)},
         {"header only", Bytes(good.begin(), good.begin() + 8)},
         {"not a TIFF", Bytes(64, 0x49)},

@@ -1,12 +1,13 @@
-// Picture files made on the spot for the loader tests and fuzz seeds:
-// PNG, JPEG and TIFF through the libraries' own writers, BMP by hand.
+// Picture files written by the demo-data tool, the loader tests and the
+// fuzz seeds: PNG, JPEG and TIFF through the libraries' own writers, BMP
+// by hand.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-namespace nesu::test {
+namespace nesu::pictures {
 
 using Bytes = std::vector<uint8_t>;
 
@@ -60,4 +61,4 @@ struct BmpPicture {
 };
 Bytes WriteBmp(const BmpPicture& picture);
 
-}  // namespace nesu::test
+}  // namespace nesu::pictures

@@ -1,4 +1,4 @@
-#include "tests/dxdraw/picture_writers.h"
+#include "tools/picture_writers/picture_writers.h"
 
 #include <png.h>
 #include <tiffio.h>
@@ -13,7 +13,7 @@
 // After <cstddef> and <cstdio>: jpeglib.h uses size_t and FILE.
 #include <jpeglib.h>
 
-namespace nesu::test {
+namespace nesu::pictures {
 
 namespace {
 
@@ -213,4 +213,4 @@ Bytes WriteBmp(const BmpPicture& picture) {
     return out;
 }
 
-}  // namespace nesu::test
+}  // namespace nesu::pictures
