@@ -23,7 +23,8 @@ std::vector<uint8_t> ConvertText(const std::string& utf8, const std::string& fil
         if (back != wide) {
             size_t i = 0;
             while (i < wide.size() && i < back.size() && wide[i] == back[i]) ++i;
-            const std::string bad = i < wide.size() ? Utf16ToUtf8(wide.substr(i, 1)) : std::string("?");
+            const size_t units = i + 1 < wide.size() && wide[i] >= 0xD800 && wide[i] < 0xDC00 ? 2 : 1;
+            const std::string bad = i < wide.size() ? Utf16ToUtf8(wide.substr(i, units)) : std::string("?");
             throw std::runtime_error(file + ":" + std::to_string(line) + ": '" + bad +
                                      "' has no Shift-JIS (CP932) form");
         }
