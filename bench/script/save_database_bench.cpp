@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstddef>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -132,7 +133,9 @@ void BM_SlotSave(benchmark::State& state) {
         const int slot = 1 + saves % 99;  // the dialog's slots, over and over
         // New bytes for every save (SQLite skips pages that did not change),
         // made outside the timed parts.
-        for (size_t i = 0; i < sizeof header->body; ++i) header->body[i] = static_cast<uint8_t>(i * 13 + saves);
+        auto* body = reinterpret_cast<uint8_t*>(header.get()) + offsetof(SAVEDATA2, time);
+        for (size_t i = 0; i < sizeof(SAVEDATA2) - offsetof(SAVEDATA2, time); ++i)
+            body[i] = static_cast<uint8_t>(i * 13 + saves);
         vars.Set(u"FLAG_0", saves);
         blob = EncodeVariables(vars);
         ++saves;
