@@ -3,9 +3,9 @@
 // It is "brindlecot/nesu_trial/" in the user's documents folder
 // (platform/files.h), or the program folder when there is no documents
 // folder. It is created at start-up; a folder that cannot be made (a part
-// of its path is a file, or the system refuses) shows "Error: 無効なディレ
-// クトリ名です。(%s)" with the path, captioned "エラー", and ends the
-// process with exit code 1.
+// of its path is a file, or the system refuses) shows
+//   "Error: 無効なディレクトリ名です。(%s)"
+// with the path, captioned "エラー", and ends the process with exit code 1.
 #pragma once
 
 #include <string>

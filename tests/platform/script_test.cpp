@@ -319,7 +319,8 @@ TEST(ScriptRun, LinesWaitForABoxADialogOrFramesAfterTheLineBefore) {
         void OnCommand(Dialog& d, int id) override {
             log.push_back(Utf16ToUtf8(static_cast<HeadlessDialog&>(d).title()) + " " + std::to_string(id));
             if (id == 5) log.push_back("inner gave " + std::to_string(d.RunDialog(*inner, *this)));
-            else if (id == 7) log.push_back(std::string(AnswerName(d.MessageBox({u"Really?", u"", MessageButtons::kYesNo}))));
+            else if (id == 7)
+                log.push_back(std::string(AnswerName(d.MessageBox({u"Really?", u"", MessageButtons::kYesNo}))));
             else d.End(id);
         }
     } c;
