@@ -12,15 +12,13 @@
 // Counter "ratio" = anchor time / our time (goal >= 0.83: a save costs at
 // most 1.2x the anchor); "cost" is its inverse.
 #include <benchmark/benchmark.h>
-#include <sqlite3.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <string>
 
+#include "bench/script/save_bench_support.h"
 #include "dxdraw/dxdraw/sprite.h"
 #include "dxdraw/dxsurface/surface.h"
 #include "lib/text.h"
@@ -35,20 +33,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-class Folder {
-public:
-    explicit Folder(const char* name) {
-        path_ = std::filesystem::temp_directory_path() / ("nesu_bench_" + std::to_string(::getpid()) + "_" + name);
-        std::filesystem::remove_all(path_);
-        std::filesystem::create_directories(path_);
-    }
-    ~Folder() { std::filesystem::remove_all(path_); }
-    std::u16string U16() const { return Utf8ToUtf16(path_.string()); }
-
-private:
-    std::filesystem::path path_;
-};
-
 struct SurfaceDeleter {
     void operator()(DxDraw::DxSurface* s) const { s->Release(); }
 };
@@ -60,50 +44,22 @@ Surface MakeSurface(int w, int h) {
     return s;
 }
 
-bool Exec(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
-
 // The anchor: the thumbnail's Stretch into the header, then the whole row in
 // one INSERT of its own transaction.
-bool PlainSave(const std::u16string& path, int number, DxDraw::DxSurface* screen, SAVEDATA2& header,
-               const std::vector<uint8_t>& blob) {
+bool AnchorSave(const std::u16string& path, int number, DxDraw::DxSurface* screen, SAVEDATA2& header,
+                const std::vector<uint8_t>& blob) {
     Surface thumb = MakeSurface(140, 105);
     const RECT target{0, 0, 140, 105}, whole{0, 0, 800, 600};
     thumb->Stretch(&target, screen, &whole);
     header.thumbnailHeader = *thumb->GetHeader();
     std::memcpy(header.thumbnailPixels, thumb->GetPixels(), thumb->GetPixelBytes());
-
-    sqlite3* db = nullptr;
-    bool ok = sqlite3_open16(path.c_str(), &db) == SQLITE_OK && Exec(db, "BEGIN;");
-    if (ok) {
-        sqlite3_stmt* st = nullptr;
-        ok = sqlite3_prepare16_v2(
-                 db, u"INSERT OR REPLACE INTO entry(id,number,header,backlog,value_data) VALUES(?1,?1,?2,NULL,?3);", -1,
-                 &st, nullptr) == SQLITE_OK;
-        if (ok) {
-            sqlite3_bind_int(st, 1, number);
-            sqlite3_bind_blob(st, 2, &header, sizeof header, SQLITE_STATIC);
-            sqlite3_bind_blob(st, 3, blob.data(), static_cast<int>(blob.size()), SQLITE_STATIC);
-            ok = sqlite3_step(st) == SQLITE_DONE;
-        }
-        sqlite3_finalize(st);
-        ok = ok && Exec(db, "COMMIT;");
-    }
-    sqlite3_close(db);
-    return ok;
+    return bench::PlainSave(path, [&](sqlite3* db) { return bench::PlainInsert(db, number, header, blob); });
 }
 
 void BM_SaveSlot(benchmark::State& state) {
-    Folder ours_folder("slots_ours");
-    Folder anchor_folder("slots_anchor");
-    SaveDatabase anchor_db;
-    anchor_db.SetFolder(anchor_folder.U16());
-    TheSaveDatabase.SetFolder(ours_folder.U16());
-    for (SaveDatabase* db : {&anchor_db, &TheSaveDatabase}) {
-        SaveDatabaseSession session(*db);
-        db->CreateTables();
-        session.Commit();
-    }
-    const std::u16string anchor_path = anchor_db.path();
+    bench::SaveFile ours("slots_ours", &TheSaveDatabase);
+    bench::SaveFile anchor("slots_anchor");
+    const std::u16string anchor_path = anchor.db.path();
 
     Surface screen = MakeSurface(800, 600);
     for (int y = 0; y < 600; ++y)
@@ -133,7 +89,7 @@ void BM_SaveSlot(benchmark::State& state) {
         ++saves;
 
         const auto t0 = Clock::now();
-        if (!PlainSave(anchor_path, slot, screen.get(), *header, blob)) state.SkipWithError("plain save failed");
+        if (!AnchorSave(anchor_path, slot, screen.get(), *header, blob)) state.SkipWithError("plain save failed");
         const auto t1 = Clock::now();
         if (!SaveSlot(slot, u"bench")) state.SkipWithError("SaveSlot failed");
         const auto t2 = Clock::now();

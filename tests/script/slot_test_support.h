@@ -42,13 +42,22 @@ inline void ResetSlotGameState() {
     ScriptArchive = nullptr;
 }
 
-// Sets a page-state record: its kind and its name (UTF-8, stored in CP932).
-inline void SetPageState(int record, uint8_t kind, std::string_view name) {
-    PAGESTATE& p = PageState[record];
-    p = PAGESTATE{};
-    p.kind = kind;
-    const std::string bytes = Sjis(name);
-    std::memcpy(p.name, bytes.data(), std::min(bytes.size(), sizeof p.name - 1));
+// A page-state record as the commands keep it: its kind and its name
+// (UTF-8 here, CP932 in the record).
+struct PageStateValue {
+    uint8_t kind;
+    std::string_view name;
+};
+
+// Sets the five page-state records: base, CHL, BGM, SE1, SE2.
+inline void SetPageStates(const PageStateValue (&records)[PAGE_RECORD_COUNT]) {
+    for (int r = 0; r < PAGE_RECORD_COUNT; ++r) {
+        PAGESTATE& p = PageState[r];
+        p = PAGESTATE{};
+        p.kind = records[r].kind;
+        const std::string bytes = Sjis(records[r].name);
+        std::memcpy(p.name, bytes.data(), std::min(bytes.size(), sizeof p.name - 1));
+    }
 }
 
 class SlotTest : public ::testing::Test {

@@ -59,6 +59,15 @@ std::vector<uint8_t> Bgr(uint32_t rgb) {
     return {static_cast<uint8_t>(rgb), static_cast<uint8_t>(rgb >> 8), static_cast<uint8_t>(rgb >> 16)};
 }
 
+// A Yes/No question with the question icon, shown by the dialog.
+void ExpectQuestion(const platform::MessageBoxRecord& shown, const char* text, const char* caption) {
+    EXPECT_EQ(shown.box.text, U(text));
+    EXPECT_EQ(shown.box.caption, U(caption));
+    EXPECT_EQ(shown.box.buttons, MessageButtons::kYesNo);
+    EXPECT_EQ(shown.box.icon, MessageIcon::kQuestion);
+    EXPECT_TRUE(shown.ownedByDialog);
+}
+
 class SaveLoadDialogTest : public test::SlotTest {
 protected:
     // Queues headless script lines (dialog steps and answers) for the dialogs to come.
@@ -188,11 +197,7 @@ TEST_F(SaveLoadDialogTest, OverwritingAsksFirstAndNoKeepsTheDialogAndTheSlot) {
     Then([&](HeadlessDialog& d) {
         EXPECT_TRUE(d.open());
         ASSERT_EQ(Boxes().size(), 1u);
-        EXPECT_EQ(Boxes()[0].box.text, U("3番のデータに上書きしてもよろしいですか？"));
-        EXPECT_EQ(Boxes()[0].box.caption, U("上書き"));
-        EXPECT_EQ(Boxes()[0].box.buttons, MessageButtons::kYesNo);
-        EXPECT_EQ(Boxes()[0].box.icon, MessageIcon::kQuestion);
-        EXPECT_TRUE(Boxes()[0].ownedByDialog);
+        ExpectQuestion(Boxes()[0], "3番のデータに上書きしてもよろしいですか？", "上書き");
         EXPECT_EQ(StoredComment(3), "old");
         EXPECT_EQ(d.GetText(IDC_SLOT_COMMENT), u"old");  // save mode shows the slot's comment too
     });
@@ -221,10 +226,7 @@ TEST_F(SaveLoadDialogTest, DeletingAsksAndKeepsTheMarkOnTheEmptiedLine) {
 0 answer no)");
     Then([&](HeadlessDialog& d) {
         ASSERT_EQ(Boxes().size(), 1u);
-        EXPECT_EQ(Boxes()[0].box.text, U("3番のデータを削除してもよろしいですか？"));
-        EXPECT_EQ(Boxes()[0].box.caption, U("削除"));
-        EXPECT_EQ(Boxes()[0].box.buttons, MessageButtons::kYesNo);
-        EXPECT_EQ(Boxes()[0].box.icon, MessageIcon::kQuestion);
+        ExpectQuestion(Boxes()[0], "3番のデータを削除してもよろしいですか？", "削除");
         EXPECT_TRUE(SlotExists(3));
         EXPECT_EQ(d.Selection(IDC_SLOT_LIST), 2);
     });

@@ -20,7 +20,7 @@ namespace {
 using test::PlainDb;
 using test::ReadOnlyFile;
 using test::ScreenPicture;
-using test::SetPageState;
+using test::SetPageStates;
 using test::Sjis;
 using test::U;
 using TextScript::SavedVariables;
@@ -62,11 +62,8 @@ TEST_F(SaveSlotsTest, TheStoredHeaderHoldsEveryFieldAtItsOffset) {
     ScreenPicture screen;
     platform_.SetLocalTime({2011, 12, 6, 31, 23, 59, 58, 999});
     TextScript::CurrentPage = 1234;
-    SetPageState(PAGE_BASE, 2, "BGA0102");
-    SetPageState(PAGE_CHL, 0, "K010203");  // kind 0: its name is not stored
-    SetPageState(PAGE_BGM, 1, "TITLE");
-    SetPageState(PAGE_SE1, 2, "RAIN");
-    SetPageState(PAGE_SE2, 1, "DOOR");
+    // A CHL record of kind 0 keeps an old name, which is not stored.
+    SetPageStates({{2, "BGA0102"}, {0, "K010203"}, {1, "TITLE"}, {2, "RAIN"}, {1, "DOOR"}});
     ScriptVariables.Set(u"FLAG", 1);
     TextScript::SnapshotVariables();
     ScriptVariables.Set(u"FLAG", 99);  // changed after the page began: not saved
@@ -117,7 +114,8 @@ TEST_F(SaveSlotsTest, TheThumbnailIsTheScreenStretchedByAreaAverage) {
     ScreenPicture screen;
     // A picture the stretch must average: vertical stripes one pixel wide.
     for (int x = 0; x < 800; ++x) screen.surface()->FillXYWH(x, 0, 1, 600, (x % 2) ? 0xFFFFFF : 0, 255);
-    SetPageState(PAGE_BASE, 2, "BGA0000");  // a GRP picture without a thumb picture (no script archive)
+    // A GRP picture without a thumb picture (there is no script archive).
+    SetPageStates({{2, "BGA0000"}, {0, ""}, {0, ""}, {0, ""}, {0, ""}});
     ASSERT_TRUE(SaveSlot(1, u""));
     const std::string h = StoredHeader(1);
     auto expected = std::unique_ptr<DxDraw::DxSurface, void (*)(DxDraw::DxSurface*)>(
@@ -158,11 +156,7 @@ TEST_F(SaveSlotsTest, CommentsAreCutAtACharacterBoundaryWithin35Bytes) {
 TEST_F(SaveSlotsTest, SaveThenLoadRestoresPagePageStateAndVariables) {
     ScreenPicture screen;
     TextScript::CurrentPage = 42;
-    SetPageState(PAGE_BASE, 3, "K010203");
-    SetPageState(PAGE_CHL, 1, "M000100");
-    SetPageState(PAGE_BGM, 1, "BGM01");
-    SetPageState(PAGE_SE1, 2, "RAIN");
-    SetPageState(PAGE_SE2, 0, "");
+    SetPageStates({{3, "K010203"}, {1, "M000100"}, {1, "BGM01"}, {2, "RAIN"}, {0, ""}});
     ScriptVariables.Set(u"Alpha", 1);
     ScriptVariables.Set(u"A2", 2);
     ScriptVariables.Set(u"ZETA", -7);
@@ -175,11 +169,7 @@ TEST_F(SaveSlotsTest, SaveThenLoadRestoresPagePageStateAndVariables) {
     // The game goes on and changes everything.
     TextScript::CurrentPage = 99;
     StartPage = -1;
-    SetPageState(PAGE_BASE, 1, "");
-    SetPageState(PAGE_CHL, 0, "");
-    SetPageState(PAGE_BGM, 0, "");
-    SetPageState(PAGE_SE1, 1, "DOOR");
-    SetPageState(PAGE_SE2, 2, "WIND");
+    SetPageStates({{1, ""}, {0, ""}, {0, ""}, {1, "DOOR"}, {2, "WIND"}});
     ScriptVariables.Set(u"Alpha", 100);
     ScriptVariables.Set(u"EXTRA", 5);  // not in the slot: gone after the load
     TextScript::SnapshotVariables();
@@ -310,7 +300,7 @@ TEST_F(SaveSlotsTest, ALoadOfAMissingOrDamagedSlotShowsAnErrorAndChangesNothing)
     StoreHeaderBytes(8, std::string(100, 'x'));  // a header of the wrong length
     TextScript::CurrentPage = 3;
     StartPage = 17;
-    SetPageState(PAGE_BGM, 1, "PLAYING");
+    SetPageStates({{0, ""}, {0, ""}, {1, "PLAYING"}, {0, ""}, {0, ""}});
     ScriptVariables.Set(u"KEEP", 1);
     std::deque<BacklogEntry> backlog{{u"line", u""}};
     BacklogList = &backlog;
