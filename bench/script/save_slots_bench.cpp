@@ -21,6 +21,7 @@
 #include "bench/script/save_bench_support.h"
 #include "dxdraw/dxdraw/sprite.h"
 #include "dxdraw/dxsurface/surface.h"
+#include "lib/combase/com_ptr.h"
 #include "lib/text.h"
 #include "script/save_database.h"
 #include "script/saves/save_slots.h"
@@ -33,10 +34,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-struct SurfaceDeleter {
-    void operator()(DxDraw::DxSurface* s) const { s->Release(); }
-};
-using Surface = std::unique_ptr<DxDraw::DxSurface, SurfaceDeleter>;
+using Surface = ComPtr<DxDraw::DxSurface>;
 
 Surface MakeSurface(int w, int h) {
     Surface s(DxDraw::CreateSurface(32));

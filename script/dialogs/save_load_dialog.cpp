@@ -7,6 +7,7 @@
 
 #include "dxdraw/dxsurface/surface.h"
 #include "dxdraw/error_box.h"
+#include "lib/combase/com_ptr.h"
 #include "lib/exception.h"
 #include "lib/format.h"
 #include "lib/text.h"
@@ -174,8 +175,7 @@ void SaveLoadDlgProc::ShowPreview(Dialog& d, int number, bool saved) {
         } catch (const ExceptionHandle& e) {
             if (e.type == kExceptionQuit) throw;
         }
-        std::unique_ptr<DxDraw::DxSurface, void (*)(DxDraw::DxSurface*)> surface(
-            nullptr, [](DxDraw::DxSurface* s) { s->Release(); });
+        ComPtr<DxDraw::DxSurface> surface;
         if (read && thumb->header.biSize != 0) surface.reset(DxDraw::CreateSurface(32));
         if (surface && surface->CreateFromDib(thumb.get(), sizeof(SLOTTHUMBNAIL))) {
             const int w = std::min({preview_.width, surface->GetWidth(), SAVEDATA2::kThumbnailWidth});

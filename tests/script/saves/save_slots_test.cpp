@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "lib/combase/com_ptr.h"
 #include "lib/exception.h"
 #include "script/save_database.h"
 #include "tests/script/slot_test_support.h"
@@ -118,8 +119,7 @@ TEST_F(SaveSlotsTest, TheThumbnailIsTheScreenStretchedByAreaAverage) {
     SetPageStates({{2, "BGA0000"}, {0, ""}, {0, ""}, {0, ""}, {0, ""}});
     ASSERT_TRUE(SaveSlot(1, u""));
     const std::string h = StoredHeader(1);
-    auto expected = std::unique_ptr<DxDraw::DxSurface, void (*)(DxDraw::DxSurface*)>(
-        DxDraw::CreateSurface(32), [](DxDraw::DxSurface* s) { s->Release(); });
+    ComPtr<DxDraw::DxSurface> expected(DxDraw::CreateSurface(32));
     ASSERT_TRUE(expected->Create(140, 105));
     const RECT target{0, 0, 140, 105}, whole{0, 0, 800, 600};
     expected->Stretch(&target, screen.surface(), &whole);
