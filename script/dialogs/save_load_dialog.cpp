@@ -141,7 +141,8 @@ void SaveLoadDlgProc::OnInit(Dialog& d) {
     preview_.width = std::max(0, size.cx);
     preview_.height = std::max(0, size.cy);
     ShowPreview(d, 0, false);
-    d.Select(IDC_SLOT_LIST, record_.selectAtStart);
+    const bool listed = record_.selectAtStart >= 0 && record_.selectAtStart < record_.slotCount;
+    d.Select(IDC_SLOT_LIST, listed ? record_.selectAtStart : -1);
     SelectionChanged(d);
     d.Focus(IDC_SLOT_LIST);
 }
