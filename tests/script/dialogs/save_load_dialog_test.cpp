@@ -124,6 +124,7 @@ TEST(SaveSlotLine, FormatsBothFormsWithTheCommentPaddedByItsBytes) {
 }
 
 TEST_F(SaveLoadDialogTest, WithNoSaveEveryLineIsEmptyAndNothingIsSelected) {
+    CommonData.lastSlot = 150;  // a stored index outside the list marks and selects nothing
     for (int mode : {kLoadMode, kSaveMode}) {
         SCOPED_TRACE(mode);
         Then([&](HeadlessDialog& d) {
@@ -152,7 +153,7 @@ TEST_F(SaveLoadDialogTest, WithNoSaveEveryLineIsEmptyAndNothingIsSelected) {
     }
     EXPECT_TRUE(Boxes().empty());
     EXPECT_TRUE(StoredPages().empty());
-    EXPECT_EQ(CommonData.lastSlot, -1);
+    EXPECT_EQ(CommonData.lastSlot, 150);
 }
 
 TEST_F(SaveLoadDialogTest, ASaveInSlot3MarksAndPreselectsItsLineNextTime) {
