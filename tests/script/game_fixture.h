@@ -205,6 +205,15 @@ Thrown ErrorOf(F&& call) {
     return {};
 }
 
+// Text as the screen shows it, through the glyphs' blending: 'W' white,
+// 'R' red, '?' anything else.
+inline char Tone(uint32_t rgb) {
+    const uint32_t r = rgb >> 16 & 0xFF, g = rgb >> 8 & 0xFF, b = rgb & 0xFF;
+    if (r >= 0xF0 && g >= 0xF0 && b >= 0xF0) return 'W';
+    if (r >= 0xF0 && g < 0x10 && b < 0x10) return 'R';
+    return '?';
+}
+
 // One channel of a pixel.
 inline int Red(uint32_t rgb) { return static_cast<int>(rgb >> 16 & 0xFF); }
 inline int Green(uint32_t rgb) { return static_cast<int>(rgb >> 8 & 0xFF); }
