@@ -4,7 +4,7 @@
 #include "script/frame/frame_loop.h"
 #include "script/frame/input_state.h"
 #include "script/frame/input_wait.h"
-#include "script/panels/scoped_sprite.h"
+#include "script/panels/sprite_holder.h"
 #include "script/pictures/script_image.h"
 #include "script/state/game_state.h"
 

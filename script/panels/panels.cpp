@@ -10,7 +10,7 @@
 #include "script/frame/input_state.h"
 #include "script/frame/input_wait.h"
 #include "script/panels/font_change.h"
-#include "script/panels/scoped_sprite.h"
+#include "script/panels/sprite_holder.h"
 #include "script/state/game_state.h"
 #include "script/textscript/message_view.h"
 

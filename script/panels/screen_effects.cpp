@@ -5,7 +5,7 @@
 #include "dxdraw/dxdraw/sprite.h"
 #include "script/frame/frame_loop.h"
 #include "script/frame/script_exception.h"
-#include "script/panels/scoped_sprite.h"
+#include "script/panels/sprite_holder.h"
 #include "script/state/game_state.h"
 
 namespace nesu {

@@ -2,7 +2,6 @@
 
 #include "dxdraw/dxsurface/surface.h"
 #include "dxdraw/error_box.h"
-#include "lib/combase/com_ptr.h"
 #include "lib/text.h"
 #include "script/config/system_config.h"
 #include "script/pictures/script_image.h"
@@ -19,7 +18,7 @@ constexpr size_t kCharacterCodeChars = 7;
 // Loads one picture of a code (quiet, recorded) and blits it whole at
 // (x, 0) with per-pixel transparency; a missing one shows the box.
 void ComposePicture(DxSurface32* target, std::u16string_view name, int x, std::u16string_view label) {
-    ComPtr<DxSurface32> picture(LoadScriptImage(ScriptArchive, name, 1, 1));
+    SurfaceRef picture(LoadScriptImage(ScriptArchive, name, 1, 1));
     if (!picture) {
         ShowMissingPictureBox(label, name);
         return;

@@ -20,6 +20,7 @@
 #include "lib/combase/com_ptr.h"
 #include "lib/exception.h"
 #include "script/panels/message_window.h"
+#include "script/pictures/script_image.h"
 #include "script/state/game_state.h"
 #include "tests/frame/frame_fixture.h"
 #include "tests/support/fake_font_source.h"
@@ -78,7 +79,7 @@ private:
     IArchive* previous_ = nullptr;
 };
 
-using SurfaceRef = ComPtr<DxDraw::DxSurface32>;
+using nesu::SurfaceRef;
 
 inline DxDraw::DxSurface32* NewSurface(int w, int h, uint32_t rgb = 0, int opacity = 255) {
     auto* s = static_cast<DxDraw::DxSurface32*>(DxDraw::CreateSurface(32));

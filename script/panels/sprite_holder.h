@@ -1,9 +1,8 @@
-// Sprites and surfaces that a panel or an effect makes for the length of
-// one call, let go on every road out of it, exceptions included.
+// Sprites that a panel or an effect makes for the length of one call, let
+// go on every road out of it, exceptions included.
 #pragma once
 
 #include "dxdraw/dxdraw/sprite.h"
-#include "lib/combase/com_ptr.h"
 #include "lib/smart_ptr.h"
 
 namespace nesu {
@@ -15,8 +14,5 @@ using SpriteHolder = SharedPtr<DxDraw::DxSprite>;
 inline SpriteHolder HoldSprite(DxDraw::DxSprite* sprite) {
     return SpriteHolder(sprite, release_deleter<DxDraw::DxSprite>());
 }
-
-// One reference of a surface, released when the holder goes.
-using SurfaceRef = ComPtr<DxDraw::DxSurface32>;
 
 }  // namespace nesu
