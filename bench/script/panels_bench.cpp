@@ -12,12 +12,9 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/dxdraw/anchor_timing.h"
-#include "dxdraw/dxdraw/screen_surface.h"
+#include "bench/frame/frame_rig.h"
 #include "dxdraw/dxdraw/sprite.h"
 #include "dxdraw/dxsurface/library_init.h"
-#include "dxdraw/input/input.h"
-#include "dxdraw/window/window_message.h"
-#include "lib/act.h"
 #include "platform/headless/headless_platform.h"
 #include "script/frame/frame_loop.h"
 #include "script/panels/screen_effects.h"
@@ -89,25 +86,9 @@ class Game {
 public:
     Game() {
         DxDraw::InitBlitter();
-        WindowClassInfo info;
-        info.procedure = DefaultWindowProc;
-        info.className = u"NESU";
-        RegisterWindowClass(info);
-        window_ = CreateWindowHandle(0, u"NESU", u"bench", 0, {0, 0, kWidth, kHeight}, WindowHandle::kNone, nullptr,
-                                     nullptr);
-        INPUTDESC desc;
-        desc.window = window_;
-        Input_Init(&desc);
-        InitACT();
-        screen = new DxDraw::DxScreenSurface32(nullptr, nullptr);
-        screen->CreateBackBuffer(kWidth, kHeight);
-        root_.AddChild(screen);
-        FrameTargets.root = &root_;
-        FrameTargets.screen = screen;
         SkipFrame = 1;
-
         SceneRoot = new DxDraw::DxDrawGroup;
-        screen->AddChild(SceneRoot);
+        rig_.screen->AddChild(SceneRoot);
         for (auto*& layer : SceneLayers) {
             layer = new DxDraw::DxDrawGroup;
             SceneRoot->AddChild(layer);
@@ -130,30 +111,20 @@ public:
         SceneRoot->Destroy();
         SceneRoot = nullptr;
         for (auto*& layer : SceneLayers) layer = nullptr;
-        FrameTargets = FRAMETARGETS{};
-        root_.Detach();
-        FreeAllACT();
-        DestroyWindowHandle(window_);
-        UnregisterWindowClass(u"NESU");
     }
 
     void Flush() {
         PendingScreen = PENDING_PICTURE | PENDING_FILL;
         FlushPendingScreen();
     }
-    DxDraw::DxSurface32* Back() const { return static_cast<DxDraw::DxSurface32*>(screen->GetBackBuffer()); }
+    DxDraw::DxSurface32* Back() const { return static_cast<DxDraw::DxSurface32*>(rig_.screen->GetBackBuffer()); }
 
-    DxDraw::DxScreenSurface32* screen = nullptr;
+    BenchPlatform platform;
     DxDraw::DxSurface32* shown = nullptr;
 
 private:
-public:
-    BenchPlatform platform;
-
-private:
     platform::ScopedCurrentPlatform current_{&platform};
-    WindowHandle window_ = WindowHandle::kNone;
-    DxDraw::DxDrawGroup root_;
+    bench::FrameRig rig_;
 };
 
 void BM_FadeFrame(benchmark::State& state) {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "bench/dxdraw/anchor_timing.h"
+#include "bench/dxdraw/png_memory_reader.h"
 #include "dxdraw/dxsurface/library_init.h"
 #include "dxdraw/dxsurface/surface.h"
 #include "lib/archive/archive.h"
@@ -73,23 +74,13 @@ std::vector<uint8_t> Layer(int from, int to, uint32_t seed) {
     return pictures::WritePng(p);
 }
 
-struct Reader {
-    const uint8_t* data;
-    size_t position;
-};
-void ReadPng(png_structp png, png_bytep out, size_t n) {
-    auto* r = static_cast<Reader*>(png_get_io_ptr(png));
-    std::memcpy(out, r->data + r->position, n);
-    r->position += n;
-}
-
 // Plain libpng into the surface's own rows: blue, green, red and the
 // transparency byte (alpha inverted; opaque filler for RGB).
 void DecodeInto(const std::vector<uint8_t>& file, DxDraw::DxSurface32* target, std::vector<png_bytep>& rows) {
-    Reader reader{file.data(), 0};
+    bench::PngMemoryReader reader{file.data(), 0};
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
-    png_set_read_fn(png, &reader, ReadPng);
+    png_set_read_fn(png, &reader, bench::PngMemoryReader::Read);
     png_read_info(png, info);
     png_set_bgr(png);
     if (png_get_color_type(png, info) == PNG_COLOR_TYPE_RGB)

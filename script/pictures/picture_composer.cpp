@@ -5,6 +5,7 @@
 #include "lib/text.h"
 #include "script/config/system_config.h"
 #include "script/pictures/script_image.h"
+#include "script/pictures/string_helpers.h"
 #include "script/state/game_state.h"
 
 namespace nesu {
@@ -62,13 +63,13 @@ void DrawGrpLayers(std::u16string_view code) { ComposeGrpLayers(BackSurface, cod
 
 void DrawCharacter(std::u16string_view code, int mode) {
     if (!BackSurface || code.size() < kCharacterCodeChars) return;
-    const std::u16string letter(code.substr(0, 1));
+    const std::u16string_view letter = code.substr(0, 1);
     const std::u16string_view a = code.substr(1, 2), b = code.substr(3, 2), c = code.substr(5, 2);
     const std::u16string_view label = mode == kCharacterModeChr ? u"CHR" : u"CHL";
-    if (a != u"00") ComposePicture(BackSurface, u"H" + std::u16string(a) + u"0000", 0, label);
+    if (a != u"00") ComposePicture(BackSurface, FormatCStringW(u"H%s0000", a), 0, label);
     const int x = PositionOf(letter[0], mode == kCharacterModeChr ? ChrPositions : ChlPositions);
-    if (b != u"00") ComposePicture(BackSurface, letter + u"00" + std::u16string(b) + u"00", x, label);
-    if (c != u"00") ComposePicture(BackSurface, letter + u"0000" + std::u16string(c), x, label);
+    if (b != u"00") ComposePicture(BackSurface, FormatCStringW(u"%s00%s00", letter, b), x, label);
+    if (c != u"00") ComposePicture(BackSurface, FormatCStringW(u"%s0000%s", letter, c), x, label);
 }
 
 void ShowMissingPictureBox(std::u16string_view label, std::u16string_view name) {
