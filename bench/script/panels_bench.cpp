@@ -144,7 +144,8 @@ void BM_FadeFrame(benchmark::State& state) {
         back->Blt(0, 0, game.shown, nullptr, &all, nullptr);
         back->Blt(0, 0, BackSurface, nullptr, &all, &blend);
     });
-    const double blendAlone = bench::SecondsPerCall([&] { game.Back()->Blt(0, 0, BackSurface, nullptr, &all, &blend); });
+    const double blendAlone =
+        bench::SecondsPerCall([&] { game.Back()->Blt(0, 0, BackSurface, nullptr, &all, &blend); });
     state.counters["x_blits"] = frame / blits;
     state.counters["x_blend"] = frame / blendAlone;
     state.counters["x_shown"] = shownFrame / blits;

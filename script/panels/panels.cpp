@@ -55,7 +55,6 @@ SpriteHolder MakeView(int height, int y, bool antialias, DxMessView2*& view) {
     return holder;
 }
 
-
 void Print(DxMessView2* view, int x, int y, const std::u16string& text, uint32_t color) {
     view->SetTextPos(x, y);
     view->PrintText(0, color, 0, text.c_str(), nullptr, 0);

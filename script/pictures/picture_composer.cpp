@@ -73,7 +73,8 @@ void DrawCharacter(std::u16string_view code, int mode) {
 }
 
 void ShowMissingPictureBox(std::u16string_view label, std::u16string_view name) {
-    DxDraw::ShowErrorBox(platform::Owner::kMainWindow, u"エラー", u"%s:画像ファイル %s がありません。", label, name);
+    DxDraw::ShowErrorBox(platform::Owner::kMainWindow, u"エラー", u"%s:画像ファイル %s がありません。", label,
+                         name);
 }
 
 }  // namespace nesu
