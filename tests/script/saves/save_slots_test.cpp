@@ -13,7 +13,9 @@
 #include "lib/combase/com_ptr.h"
 #include "lib/exception.h"
 #include "script/save_database.h"
+#include "tests/script/game_fixture.h"
 #include "tests/script/slot_test_support.h"
+#include "tools/picture_writers/picture_writers.h"
 
 namespace nesu {
 namespace {
@@ -127,6 +129,69 @@ TEST_F(SaveSlotsTest, TheThumbnailIsTheScreenStretchedByAreaAverage) {
     EXPECT_EQ(h.substr(100, 105 * 560), std::string(reinterpret_cast<const char*>(expected->GetPixels()), 105 * 560));
     // Columns 0..4 of 800 become thumbnail column 0: the average of 0, 255, 0, 255, 0.
     EXPECT_EQ(static_cast<uint8_t>(h[100]), 102);
+}
+
+// A picture of one colour in the given format's rows (RGB, top row first).
+std::vector<uint8_t> SolidRgb(int w, int h, uint32_t rgb) {
+    std::vector<uint8_t> rows;
+    for (int i = 0; i < w * h; ++i)
+        rows.insert(rows.end(), {static_cast<uint8_t>(rgb >> 16), static_cast<uint8_t>(rgb >> 8), static_cast<uint8_t>(rgb)});
+    return rows;
+}
+std::vector<uint8_t> SolidTiff(int w, int h, uint32_t rgb) {
+    pictures::TiffPicture t;
+    t.width = w;
+    t.height = h;
+    t.rows = SolidRgb(w, h, rgb);
+    return pictures::WriteTiff(t);
+}
+
+TEST_F(SaveSlotsTest, AThumbTiffOrPngNamedByTheGrpPrefixIsTakenInsteadOfTheScreen) {
+    ScreenPicture screen;
+    constexpr uint32_t kTiff = 0x112233, kPng = 0x445566;
+    test::ScriptArchiveScope archive({
+        test::Folder(u"thumb", {
+            test::File(u"BGA.tif", SolidTiff(70, 50, kTiff)),           // enlarged to 140 x 105
+            test::File(u"BGB.png", test::SolidPng(280, 210, 0xFF000000 | kPng)),  // shrunk
+            test::File(u"BGC.jpg", pictures::WriteJpeg(8, 8, 3, SolidRgb(8, 8, 0x778899))),
+        }),
+    });
+    struct Case {
+        uint8_t kind;
+        const char* code;
+        uint32_t top_left, bottom_right;
+    } cases[] = {
+        {2, "BGA0102", kTiff, kTiff},
+        {2, "bga0000", kTiff, kTiff},  // names compare without regard to case
+        {2, "BGB000000", kPng, kPng},
+        {2, "BGC0000", ScreenPicture::kTopLeft, ScreenPicture::kBottomRight},  // a JPEG only: not a thumb
+        {2, "ZZZ0000", ScreenPicture::kTopLeft, ScreenPicture::kBottomRight},
+        {0, "", ScreenPicture::kTopLeft, ScreenPicture::kBottomRight},
+        {1, "", ScreenPicture::kTopLeft, ScreenPicture::kBottomRight},
+        {3, "BGA0102", ScreenPicture::kTopLeft, ScreenPicture::kBottomRight},  // a character, not a GRP picture
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.kind) + " " + c.code);
+        SetPageStates({{c.kind, c.code}, {0, ""}, {0, ""}, {0, ""}, {0, ""}});
+        ASSERT_TRUE(SaveSlot(1, u""));
+        const std::string h = StoredHeader(1);
+        EXPECT_EQ(U32(h, 64), 140u);
+        EXPECT_EQ(U32(h, 68), 105u);
+        EXPECT_EQ(h.substr(100 + 104 * 560, 4), Pixel(c.top_left));  // the top row is stored last
+        EXPECT_EQ(h.substr(100 + 139 * 4, 4), Pixel(c.bottom_right));
+    }
+    EXPECT_TRUE(Boxes().empty());
+}
+
+TEST_F(SaveSlotsTest, AThumbPictureThatDoesNotDecodeFailsTheSave) {
+    ScreenPicture screen;
+    test::ScriptArchiveScope archive({test::Folder(u"thumb", {test::File(u"BAD.png", safpack::Bytes("not a picture"))})});
+    ASSERT_TRUE(SaveSlot(2, u"kept"));  // the screen's thumbnail
+    SetPageStates({{2, "BAD0000"}, {0, ""}, {0, ""}, {0, ""}, {0, ""}});
+    std::u16string error;
+    EXPECT_FALSE(SaveSlot(2, u"lost", &error));
+    EXPECT_EQ(error, u"LoadSurfaceArchive_Dx: file not found 'thumb/BAD.png'.\n");
+    EXPECT_EQ(StoredComment(2), "kept");
 }
 
 TEST_F(SaveSlotsTest, WithoutAScreenPictureTheThumbnailStaysEmpty) {
