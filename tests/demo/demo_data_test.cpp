@@ -14,14 +14,18 @@
 #include <vector>
 
 #include "dxdraw/dxsurface/surface.h"
-#include "dxdraw/dxsurface/surface_loader.h"
-#include "dxdraw/image/jpeg_decoder.h"
-#include "dxdraw/image/tiff_decoder.h"
 #include "lib/archive/archive.h"
 #include "lib/combase/com_ptr.h"
 #include "lib/exception.h"
 #include "lib/text.h"
 #include "lib/xml/node.h"
+#include "script/config/backlog_faces.h"
+#include "script/config/page_screen_layout.h"
+#include "script/config/system_config.h"
+#include "script/pictures/picture_composer.h"
+#include "script/pictures/script_image.h"
+#include "script/save_records.h"
+#include "script/state/game_state.h"
 #include "script/textscript/script_state.h"
 #include "script/textscript/variables.h"
 #include "sound/stream/ogg_stream_control.h"
@@ -47,49 +51,25 @@ struct Bytes {
 std::u16string U(const std::string& s) { return Utf8ToUtf16(s); }
 std::string S(std::u16string_view s) { return Utf16ToUtf8(s); }
 
-struct SurfaceRelease {
-    void operator()(DxDraw::DxSurface* s) const {
-        if (s) s->Release();
-    }
-};
-using SurfacePtr = std::unique_ptr<DxDraw::DxSurface, SurfaceRelease>;
-
-// A picture found as the game's loader finds it: the first of .jpg, .tif,
-// .png, .bmp that the archive holds, decoded by that format's reader.
+// A picture found as the game finds it (LoadScriptImage): the first of
+// .jpg, .tif, .png, .bmp that the archive holds, decoded by its reader.
 struct Picture {
     std::string ext;  // empty: not in the archive
-    SurfacePtr surface;
+    SurfaceRef surface;
     int Width() const { return surface ? surface->GetWidth() : 0; }
     int Height() const { return surface ? surface->GetRowCount() : 0; }
 };
 
 Picture LoadPicture(IArchive* archive, const std::string& base) {
     Picture p;
-    for (const char* ext : {"jpg", "tif", "png", "bmp"}) {
-        const std::u16string member = U(base + "." + ext);
-        if (!archive->Exists(member)) continue;
-        p.ext = ext;
-        if (p.ext == "png") {
-            try {
-                p.surface.reset(DxDraw::LoadSurfaceArchive_Dx(archive, member));
-            } catch (const ExceptionHandle&) {
-            }
-            return p;
+    for (const char* ext : {"jpg", "tif", "png", "bmp"})
+        if (archive->Exists(U(base + "." + ext))) {
+            p.ext = ext;
+            break;
         }
-        Bytes b;
-        b.data = ReadArchiveMember(archive, member, nullptr, &b.size);
-        if (!b.data) return p;
-        SurfacePtr s(DxDraw::CreateSurface(32));
-        int ok = 0;
-        if (p.ext == "jpg" || p.ext == "tif") {
-            const DxDraw::PackedDib dib =
-                p.ext == "jpg" ? DxDraw::LoadJpeg(b.data, b.size) : DxDraw::LoadTiffToDib(b.data, b.size);
-            ok = dib.data() ? s->CreateFromDib(dib.data(), dib.size()) : 0;
-        } else if (b.size > 14) {
-            ok = s->CreateFromDib(static_cast<uint8_t*>(b.data) + 14, b.size - 14);
-        }
-        if (ok) p.surface = std::move(s);
-        return p;
+    try {
+        p.surface = SurfaceRef(LoadScriptImage(archive, U(base), 1, 0));
+    } catch (const ExceptionHandle&) {
     }
     return p;
 }
@@ -116,6 +96,8 @@ protected:
         script_ = OpenSafArchive(U(dir + "script.saf"));
         sound_ = OpenSafArchive(U(dir + "sound.saf"));
         if (!system_ || !script_ || !sound_) return Broken("the demo archives in " + dir + " do not open");
+        previous_script_archive_ = ScriptArchive;
+        ScriptArchive = script_;
         group_ = new ScriptStateGroup();
         Bytes iv, start;
         iv.data = ReadArchiveText(script_, u"iv.txt", nullptr, &iv.size);
@@ -138,6 +120,7 @@ protected:
     static void Broken(const std::string& why) { broken_ = why; }
     void SetUp() override { ASSERT_TRUE(broken_.empty()) << broken_; }
     static void TearDownTestSuite() {
+        ScriptArchive = previous_script_archive_;
         delete config_;
         delete group_;
         for (IArchive* a : {system_, script_, sound_})
@@ -193,6 +176,7 @@ protected:
     static XML::Node* config_;
     static std::string config_bytes_;
     static std::string broken_;
+    static IArchive* previous_script_archive_;
 };
 
 IArchive* DemoData::system_ = nullptr;
@@ -202,6 +186,7 @@ ScriptStateGroup* DemoData::group_ = nullptr;
 XML::Node* DemoData::config_ = nullptr;
 std::string DemoData::config_bytes_;
 std::string DemoData::broken_;
+IArchive* DemoData::previous_script_archive_ = nullptr;
 
 // Every member that the game layer loads by a fixed name, with its archive,
 // the format the loader meets first and the size the game cuts it at.
@@ -272,7 +257,7 @@ TEST_F(DemoData, EveryFixedMemberOfTheGameIsThereAndDecodes) {
             EXPECT_EQ(p.Width(), r.width);
             EXPECT_EQ(p.Height(), r.height);
             bool any = false, partial = false;
-            Transparency(*p.surface, &any, &partial);
+            Transparency(*p.surface.get(), &any, &partial);
             if (r.alpha) { EXPECT_TRUE(any); }
         }
     }
@@ -330,7 +315,7 @@ TEST_F(DemoData, CharactersAndLayersHaveSoftEdgesOverOpaqueBackgrounds) {
         EXPECT_EQ(p.Width(), c.width);
         EXPECT_EQ(p.Height(), c.height);
         bool any = false, partial = false;
-        Transparency(*p.surface, &any, &partial);
+        Transparency(*p.surface.get(), &any, &partial);
         EXPECT_EQ(partial, c.soft);
         if (!c.soft) { EXPECT_FALSE(any); }
     }
@@ -465,15 +450,7 @@ TEST_F(DemoData, EveryPictureSoundAndVoiceOfTheScenarioIsThere) {
             case TextScript::GRP: {
                 if (a0 == "BLACK" || a0 == "WHITE") break;
                 ASSERT_TRUE(a0.size() == 7 || a0.size() == 9);
-                const std::string prefix = a0.substr(0, 3);
-                const size_t layers = a0.size() - 3;
-                EXPECT_TRUE(has(script_, prefix + std::string(layers, '0')));
-                for (size_t i = 0; i < layers; ++i) {
-                    if (a0[3 + i] == '0') continue;
-                    std::string layer(layers, '0');
-                    layer[i] = a0[3 + i];
-                    EXPECT_TRUE(has(script_, prefix + layer)) << prefix + layer;
-                }
+                for (const std::u16string& picture : GrpLayerNames(U(a0))) EXPECT_TRUE(has(script_, S(picture))) << S(picture);
                 break;
             }
             case TextScript::CHR:
@@ -575,9 +552,31 @@ TEST_F(DemoData, JudgeTablesLeadEveryReachableStateToItsLabel) {
     TextScript::ClearScriptVariables();
 }
 
-// config.xml as the game reads it: Shift-JIS with its declaration, and
-// every element and attribute of the layout present and readable.
+// config.xml through the game's own readers, which raise their error on
+// anything missing; then every element and attribute of the layout, each
+// present and readable in its format.
 TEST_F(DemoData, ConfigHoldsTheWholeLayout) {
+    ASSERT_NO_THROW(LoadSystemConfig());
+    EXPECT_EQ(std::u16string_view(CommonData.firstName), u"朝霧");
+    EXPECT_EQ(std::u16string_view(CommonData.lastName), u"陽太");
+    EXPECT_EQ(TitleMenuPosition.x, 520);
+    EXPECT_EQ(TitleMenuPosition.y, 300);
+    EXPECT_EQ(EndingPictureCount, 3);
+    EXPECT_EQ(TitleMusicName, u"M_TITLE");
+    EXPECT_EQ(AlbumMusicName, u"M_ALBUM");
+    ASSERT_EQ(ChlPositions.size(), 4u);
+    EXPECT_EQ(ChlPositions[2].letter, u'T');  // written t
+    EXPECT_EQ(ChrPositions.back().letter, u'*');
+    BacklogFaceTable faces_table;
+    ASSERT_NO_THROW(faces_table = ReadBacklogFaces());
+    EXPECT_EQ(faces_table.frameCount, 3);
+    for (std::u16string_view screen : {kCgAlbumElement, kScenePlayElement}) {
+        PageScreenLayout layout;
+        ASSERT_NO_THROW(layout = ReadPageScreenLayout(screen));
+        EXPECT_EQ(layout.pages.size(), 2u);
+        EXPECT_EQ(layout.TotalItems(), screen == kCgAlbumElement ? 7 : 8);
+    }
+
     EXPECT_EQ(config_bytes_.rfind("<?xml version=\"1.0\" encoding=\"Shift_JIS\"?>", 0), 0u);
     const XML::Node* system = System();
     ASSERT_TRUE(system);
@@ -631,32 +630,30 @@ TEST_F(DemoData, PicturesAgreeWithTheLayout) {
     for (const XML::Node* f : System()->FindChild(u"backlog")->FindChildren(u"face"))
         frames = std::max(frames, Ints(Attr(f, u"number"))[0] + 1);
     EXPECT_EQ(LoadPicture(script_, "title/backlogface").Width(), 48 * frames);
-    for (const char* screen : {"cgalbum", "sceneplay"}) {
-        SCOPED_TRACE(screen);
-        const std::u16string element = U(screen);
-        const XML::Node* s = config_->FindChild(element);
-        const int w = Ints(Attr(s, u"width"))[0], h = Ints(Attr(s, u"height"))[0];
-        const std::vector<int> cell = Ints(Attr(s, u"thumbsize"));
-        const int total = static_cast<int>(Items(element.c_str()).size());
-        const std::string prefix = std::string("title/") + (element == u"cgalbum" ? "cg" : "s");
+    // Every frame the page screens cut, inside its picture.
+    auto inside = [](const TEXANIM& f, const Picture& p) {
+        return f.left >= 0 && f.top >= 0 && f.right <= p.Width() && f.bottom <= p.Height() &&
+               f.right - f.left == f.width && f.bottom - f.top == f.height;
+    };
+    for (std::u16string_view screen : {kCgAlbumElement, kScenePlayElement}) {
+        SCOPED_TRACE(S(screen));
+        const PageScreenLayout layout = ReadPageScreenLayout(screen);
+        const std::string prefix = std::string("title/") + (screen == kCgAlbumElement ? "cg" : "s");
         const Picture sheet = LoadPicture(script_, prefix + "_thumb1");
-        EXPECT_GE(sheet.Width(), cell[0] + w);
-        EXPECT_GE(sheet.Height(), total * cell[1] + h);
-        const size_t pages = s->FindChildren(u"page").size();
-        for (size_t page = 1; page <= pages; ++page) {
+        for (int g = 0; g <= layout.TotalItems(); ++g)
+            for (bool hover : {false, true}) EXPECT_TRUE(inside(layout.ThumbFrame(g, hover), sheet)) << g;
+        for (size_t page = 1; page <= layout.pages.size(); ++page) {
             const Picture pic = LoadPicture(script_, prefix + "_p" + std::to_string(page));
             EXPECT_GE(pic.Width(), 800);
             EXPECT_GE(pic.Height(), 600);
-            for (const char16_t* b : {u"exit", u"prev", u"next"}) {
-                const std::vector<int> v = Ints(Attr(s, b));
-                EXPECT_TRUE(v[4] + v[2] <= pic.Width() && v[5] + v[3] <= pic.Height() && v[6] + v[2] <= pic.Width() &&
-                            v[7] + v[3] <= pic.Height());
-                EXPECT_TRUE(v[0] + v[2] <= 800 && v[1] + v[3] <= 600);
+            for (const PageButtonLayout& b : layout.buttons) {
+                EXPECT_TRUE(inside(b.NormalFrame(), pic) && inside(b.HoverFrame(), pic));
+                // The frames lie below the screen, so a hidden button leaves no trace.
+                EXPECT_GE(b.NormalFrame().top, 600);
+                EXPECT_TRUE(b.x >= 0 && b.y >= 0 && b.x + b.w <= 800 && b.y + b.h <= 600);
             }
-        }
-        for (const XML::Node* cg : Items(element.c_str())) {
-            const std::vector<int> pos = Ints(Attr(cg, u"pos"));
-            EXPECT_TRUE(pos[0] + w <= 800 && pos[1] + h <= 600);
+            for (const PageItemLayout& item : layout.pages[page - 1].items)
+                EXPECT_TRUE(item.pos.x + layout.thumbWidth <= 800 && item.pos.y + layout.thumbHeight <= 600);
         }
     }
 }
