@@ -207,30 +207,25 @@ void Canvas::Rect(float left, float top, float right, float bottom, const Color&
     RoundRect(left, top, right, bottom, 0, c, soft);
 }
 
-void Canvas::RoundRect(float left, float top, float right, float bottom, float radius, const Color& c, float soft) {
+float RoundBoxDistance(float x, float y, float left, float top, float right, float bottom, float radius) {
     const float cx = (left + right) / 2, cy = (top + bottom) / 2;
     const float hx = (right - left) / 2, hy = (bottom - top) / 2;
     const float r = std::min({radius, hx, hy});
+    const float qx = std::fabs(x - cx) - (hx - r), qy = std::fabs(y - cy) - (hy - r);
+    const float ox = std::max(qx, 0.0f), oy = std::max(qy, 0.0f);
+    return std::sqrt(ox * ox + oy * oy) + std::min(std::max(qx, qy), 0.0f) - r;
+}
+
+void Canvas::RoundRect(float left, float top, float right, float bottom, float radius, const Color& c, float soft) {
     Shape(left, top, right, bottom, c,
-          [=](float x, float y) {
-              const float qx = std::fabs(x - cx) - (hx - r), qy = std::fabs(y - cy) - (hy - r);
-              const float ox = std::max(qx, 0.0f), oy = std::max(qy, 0.0f);
-              return std::sqrt(ox * ox + oy * oy) + std::min(std::max(qx, qy), 0.0f) - r;
-          },
-          soft);
+          [=](float x, float y) { return RoundBoxDistance(x, y, left, top, right, bottom, radius); }, soft);
 }
 
 void Canvas::RoundRectFrame(float left, float top, float right, float bottom, float radius, float width,
                             const Color& c, float soft) {
-    const float cx = (left + right) / 2, cy = (top + bottom) / 2;
-    const float hx = (right - left) / 2, hy = (bottom - top) / 2;
-    const float r = std::min({radius, hx, hy});
     Shape(left, top, right, bottom, c,
           [=](float x, float y) {
-              const float qx = std::fabs(x - cx) - (hx - r), qy = std::fabs(y - cy) - (hy - r);
-              const float ox = std::max(qx, 0.0f), oy = std::max(qy, 0.0f);
-              const float d = std::sqrt(ox * ox + oy * oy) + std::min(std::max(qx, qy), 0.0f) - r;
-              return std::fabs(d + width / 2) - width / 2;
+              return std::fabs(RoundBoxDistance(x, y, left, top, right, bottom, radius) + width / 2) - width / 2;
           },
           soft);
 }
@@ -311,42 +306,35 @@ void Canvas::Gear(float cx, float cy, float r, float tooth, int teeth, float hol
           soft);
 }
 
+namespace {
+
+// Calls blend(source pixel, target pixel) for every pixel of src placed
+// with its top-left corner at (x, y) that lands on the target.
+template <class Blend>
+void ForEachOverlap(Canvas& target, const Canvas& src, int x, int y, Blend blend) {
+    for (int sy = std::max(0, -y); sy < std::min(src.height(), target.height() - y); ++sy)
+        for (int sx = std::max(0, -x); sx < std::min(src.width(), target.width() - x); ++sx)
+            blend(src.At(sx, sy), target.At(x + sx, y + sy));
+}
+
+}  // namespace
+
 void Canvas::Draw(const Canvas& src, int x, int y, float opacity) {
-    for (int sy = 0; sy < src.height_; ++sy) {
-        const int ty = y + sy;
-        if (ty < 0 || ty >= height_) continue;
-        for (int sx = 0; sx < src.width_; ++sx) {
-            const int tx = x + sx;
-            if (tx < 0 || tx >= width_) continue;
-            const float* s = src.At(sx, sy);
-            const float a = s[3] * opacity;
-            if (a <= 0) continue;
-            float* d = At(tx, ty);
-            d[0] = s[0] * opacity + d[0] * (1 - a);
-            d[1] = s[1] * opacity + d[1] * (1 - a);
-            d[2] = s[2] * opacity + d[2] * (1 - a);
-            d[3] = a + d[3] * (1 - a);
-        }
-    }
+    ForEachOverlap(*this, src, x, y, [opacity](const float* s, float* d) {
+        const float a = s[3] * opacity;
+        if (a <= 0) return;
+        for (int i = 0; i < 3; ++i) d[i] = s[i] * opacity + d[i] * (1 - a);
+        d[3] = a + d[3] * (1 - a);
+    });
 }
 
 void Canvas::DrawInside(const Canvas& src, int x, int y, float opacity) {
-    for (int sy = 0; sy < src.height_; ++sy) {
-        const int ty = y + sy;
-        if (ty < 0 || ty >= height_) continue;
-        for (int sx = 0; sx < src.width_; ++sx) {
-            const int tx = x + sx;
-            if (tx < 0 || tx >= width_) continue;
-            float* d = At(tx, ty);
-            if (d[3] <= 0) continue;
-            const float* s = src.At(sx, sy);
-            const float a = s[3] * opacity;
-            // Inside: the source's colour covers the pixel's colour in proportion.
-            d[0] = s[0] * opacity * d[3] + d[0] * (1 - a);
-            d[1] = s[1] * opacity * d[3] + d[1] * (1 - a);
-            d[2] = s[2] * opacity * d[3] + d[2] * (1 - a);
-        }
-    }
+    ForEachOverlap(*this, src, x, y, [opacity](const float* s, float* d) {
+        if (d[3] <= 0) return;
+        // Inside: the source's colour covers the pixel's colour in proportion.
+        const float a = s[3] * opacity;
+        for (int i = 0; i < 3; ++i) d[i] = s[i] * opacity * d[3] + d[i] * (1 - a);
+    });
 }
 
 void Canvas::MaskWith(const std::function<float(float, float)>& mask) {
@@ -435,20 +423,6 @@ Canvas Canvas::FromRgba(int width, int height, const std::vector<uint8_t>& rgba)
         c.px_[i * 4 + 3] = a;
     }
     return c;
-}
-
-std::vector<uint8_t> Canvas::ToRgb() const {
-    std::vector<uint8_t> out(static_cast<size_t>(width_) * height_ * 3);
-    size_t o = 0;
-    for (int y = 0; y < height_; ++y)
-        for (int x = 0; x < width_; ++x) {
-            const float* p = At(x, y);
-            // A dither below one step keeps gradients from banding.
-            const float dither = HashUnit(x, y, 77) - 0.5f;
-            for (int i = 0; i < 3; ++i)
-                out[o++] = static_cast<uint8_t>(std::clamp(p[i] * 255.0f + 0.5f + dither, 0.0f, 255.0f));
-        }
-    return out;
 }
 
 std::vector<uint8_t> Canvas::ToRgba() const {

@@ -50,6 +50,9 @@ float Fbm(float x, float y, uint32_t seed, int octaves);
 
 float SmoothStep(float edge0, float edge1, float x);
 
+// Signed distance from (x, y) to a box with rounded corners (negative inside).
+float RoundBoxDistance(float x, float y, float left, float top, float right, float bottom, float radius);
+
 class Canvas {
 public:
     Canvas() = default;
@@ -119,8 +122,8 @@ public:
 
     // From rows top-down of straight RGBA.
     static Canvas FromRgba(int width, int height, const std::vector<uint8_t>& rgba);
-    // Rows top-down, straight colour: RGB (opaque pictures, over black) and RGBA.
-    std::vector<uint8_t> ToRgb() const;
+    // Rows top-down of straight RGBA, dithered below one step so that
+    // gradients do not band.
     std::vector<uint8_t> ToRgba() const;
 
 private:

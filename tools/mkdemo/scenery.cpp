@@ -476,10 +476,7 @@ void DrawBooks(Canvas& c, float x0, float x1, float top, float bottom, uint32_t 
 float ArchDistance(float x, float y, float x0, float x1, float top, float bottom, float grow) {
     const float r = (x1 - x0) / 2 + grow, cx = (x0 + x1) / 2, cy = top + (x1 - x0) / 2;
     const float circle = std::sqrt((x - cx) * (x - cx) + (y - cy) * (y - cy)) - r;
-    const float qx = std::fabs(x - cx) - r, qy = std::fabs(y - (cy + bottom + grow) / 2) - (bottom + grow - cy) / 2;
-    const float box = std::sqrt(std::max(qx, 0.0f) * std::max(qx, 0.0f) + std::max(qy, 0.0f) * std::max(qy, 0.0f)) +
-                      std::min(std::max(qx, qy), 0.0f);
-    return std::min(circle, box);
+    return std::min(circle, RoundBoxDistance(x, y, cx - r, cy, cx + r, bottom + grow, 0));
 }
 
 void DrawArchWindow(Canvas& c, float x0, float x1, float top, float bottom, TimeOfDay time, uint32_t seed) {
@@ -1007,12 +1004,8 @@ Canvas PaintUmbrella(PaintContext& c) {
 Canvas PaintWindowFrame(PaintContext& c) {
     Canvas canvas(c.width, c.height);
     const float l = 64, t = 44, r = 736, b = 470, radius = 36;
-    canvas.Shape(0, 0, 800, 600, Rgb(0x2A3430), [=](float x, float y) {
-        const float cx = (l + r) / 2, cy = (t + b) / 2, hx = (r - l) / 2 - radius, hy = (b - t) / 2 - radius;
-        const float qx = std::fabs(x - cx) - hx, qy = std::fabs(y - cy) - hy;
-        const float ox = std::max(qx, 0.0f), oy = std::max(qy, 0.0f);
-        return -(std::sqrt(ox * ox + oy * oy) + std::min(std::max(qx, qy), 0.0f) - radius);
-    }, 1.5f);
+    canvas.Shape(0, 0, 800, 600, Rgb(0x2A3430),
+                 [=](float x, float y) { return -RoundBoxDistance(x, y, l, t, r, b, radius); }, 1.5f);
     canvas.RoundRectFrame(l - 14, t - 14, r + 14, b + 14, radius + 14, 6, Rgb(0x46524C), 1.5f);
     canvas.RoundRectFrame(l - 2, t - 2, r + 2, b + 2, radius + 2, 4, Rgb(0x141A18), 1.5f);
     for (int i = 0; i < 3; ++i) {

@@ -13,6 +13,32 @@ namespace {
 constexpr double kTwoPi = 6.283185307179586;
 constexpr int kRate = 22050;
 
+// Reproducible white noise in -1..1.
+class Noise {
+public:
+    explicit Noise(uint32_t seed) : state_(seed) {}
+    float Next() {
+        state_ = state_ * 1664525u + 1013904223u;
+        return static_cast<float>(state_ >> 8) / 8388608.0f - 1.0f;
+    }
+
+private:
+    uint32_t state_;
+};
+
+// The finished sound: normalised to its peak, with the item's Vorbis quality.
+Audio Finish(std::vector<float> samples, int channels, float peak, const Item& item, float quality) {
+    Audio a;
+    a.channels = channels;
+    a.samples = std::move(samples);
+    float m = 0;
+    for (float v : a.samples) m = std::max(m, std::fabs(v));
+    if (m > 0)
+        for (float& v : a.samples) v *= peak / m;
+    a.quality = item.GetFloat("quality", quality);
+    return a;
+}
+
 double MidiHz(double m) { return 440.0 * std::pow(2.0, (m - 69.0) / 12.0); }
 
 // "C4", "F#5", "Bb3".
@@ -82,12 +108,9 @@ enum class Voice { kPad, kPluck, kBell, kBass, kFlute, kDrum };
 
 // One note of an instrument: its value at time t (seconds from its start)
 // for a note held `held` seconds; 0 once it has died away.
-float Instrument(Voice voice, double t, double held, double hz, uint32_t& noise) {
+float Instrument(Voice voice, double t, double held, double hz, Noise& noise) {
     auto release = [&](double r) { return t < held ? 1.0 : std::max(0.0, 1.0 - (t - held) / r); };
-    auto white = [&] {
-        noise = noise * 1664525u + 1013904223u;
-        return static_cast<float>(noise >> 8) / 8388608.0f - 1.0f;
-    };
+    auto white = [&] { return noise.Next(); };
     switch (voice) {
         case Voice::kPad: {
             const double env = std::min(1.0, t / 0.35) * release(0.7);
@@ -141,18 +164,11 @@ void AddNote(LoopBuffer& out, double start, double held, double hz, Voice voice,
     const double length = (voice == Voice::kPluck || voice == Voice::kBell || voice == Voice::kDrum ? 0.0 : held) + Tail(voice);
     const size_t first = static_cast<size_t>(std::llround(start * kRate));
     const size_t count = static_cast<size_t>(length * kRate);
-    uint32_t noise = seed;
+    Noise noise(seed);
     for (size_t i = 0; i < count; ++i) {
         const float v = Instrument(voice, static_cast<double>(i) / kRate, held, hz, noise) * gain;
         out.AddPanned(first + i, v, pan);
     }
-}
-
-void Normalise(std::vector<float>& s, float peak) {
-    float m = 0;
-    for (float v : s) m = std::max(m, std::fabs(v));
-    if (m > 0)
-        for (float& v : s) v *= peak / m;
 }
 
 // Close to a voice's pitch: voicing the chord tones between lo and lo + 12.
@@ -237,12 +253,7 @@ Audio Music(const Item& item) {
             }
         }
     }
-    Audio a;
-    a.channels = 2;
-    a.samples = std::move(out.data());
-    Normalise(a.samples, 0.7f);
-    a.quality = item.GetFloat("quality", 0.0f);
-    return a;
+    return Finish(std::move(out.data()), 2, 0.7f, item, 0.0f);
 }
 
 Audio VoicePhrase(const Item& item) {
@@ -261,7 +272,7 @@ Audio VoicePhrase(const Item& item) {
 
     std::vector<float> s(static_cast<size_t>(0.15 * kRate), 0.0f);
     double phase[48] = {};
-    uint32_t noise = static_cast<uint32_t>(item.GetInt("seed", 1)) * 2654435761u;
+    Noise noise(static_cast<uint32_t>(item.GetInt("seed", 1)) * 2654435761u);
     int in_word = 0;
     for (int k = 0; k < syllables; ++k) {
         const double progress = syllables > 1 ? static_cast<double>(k) / (syllables - 1) : 0;
@@ -277,8 +288,7 @@ Audio VoicePhrase(const Item& item) {
             const size_t n = static_cast<size_t>(rng.Range(0.015f, 0.03f) * kRate);
             float prev = 0;
             for (size_t i = 0; i < n; ++i) {
-                noise = noise * 1664525u + 1013904223u;
-                const float w = static_cast<float>(noise >> 8) / 8388608.0f - 1.0f;
+                const float w = noise.Next();
                 const float env = std::sin(static_cast<float>(kTwoPi / 2) * i / n);
                 s.push_back((w - prev) * 0.08f * env);
                 prev = w;
@@ -306,11 +316,7 @@ Audio VoicePhrase(const Item& item) {
         }
     }
     s.insert(s.end(), static_cast<size_t>(0.2 * kRate), 0.0f);
-    Audio a;
-    a.samples = std::move(s);
-    Normalise(a.samples, 0.6f);
-    a.quality = item.GetFloat("quality", -0.1f);
-    return a;
+    return Finish(std::move(s), 1, 0.6f, item, -0.1f);
 }
 
 Audio Bell(const Item& item) {
@@ -321,7 +327,7 @@ Audio Bell(const Item& item) {
     static const double kDecay[] = {1.0, 0.75, 0.55, 0.45, 0.35, 0.25, 0.22, 0.18, 0.12};
     const size_t n = static_cast<size_t>(length * kRate);
     std::vector<float> s(n, 0.0f);
-    uint32_t noise = 12345;
+    Noise noise(12345);
     for (size_t i = 0; i < n; ++i) {
         const double t = static_cast<double>(i) / kRate;
         double v = 0;
@@ -330,15 +336,10 @@ Audio Bell(const Item& item) {
             const double env = std::exp(-t / (length * kDecay[p] * 0.35));
             v += kAmps[p] * env * (std::sin(kTwoPi * f * t) + 0.6 * std::sin(kTwoPi * (f + 0.7) * t));
         }
-        noise = noise * 1664525u + 1013904223u;
-        v += (static_cast<float>(noise >> 8) / 8388608.0f - 1.0f) * std::exp(-t * 80) * 0.6;
+        v += noise.Next() * std::exp(-t * 80) * 0.6;
         s[i] = static_cast<float>(v * std::min(1.0, t / 0.002) * std::min(1.0, (length - t) / 0.3));
     }
-    Audio a;
-    a.samples = std::move(s);
-    Normalise(a.samples, 0.8f);
-    a.quality = item.GetFloat("quality", -0.1f);
-    return a;
+    return Finish(std::move(s), 1, 0.8f, item, -0.1f);
 }
 
 Audio Chime(const Item& item) {
@@ -349,26 +350,21 @@ Audio Chime(const Item& item) {
     if (notes.empty()) item.Fail("needs notes");
     LoopBuffer out(static_cast<size_t>((spacing * notes.size() + ring) * kRate), 1, false);
     for (size_t i = 0; i < notes.size(); ++i) AddNote(out, spacing * i, 0.1, MidiHz(notes[i]), Voice::kBell, 0.5f, 0, 7);
-    Audio a;
-    a.samples = std::move(out.data());
-    const size_t fade = std::min(a.samples.size(), static_cast<size_t>(0.2 * kRate));
-    for (size_t i = 0; i < fade; ++i) a.samples[a.samples.size() - 1 - i] *= static_cast<float>(i) / fade;
-    Normalise(a.samples, 0.7f);
-    a.quality = item.GetFloat("quality", -0.1f);
-    return a;
+    std::vector<float> s = std::move(out.data());
+    const size_t fade = std::min(s.size(), static_cast<size_t>(0.2 * kRate));
+    for (size_t i = 0; i < fade; ++i) s[s.size() - 1 - i] *= static_cast<float>(i) / fade;
+    return Finish(std::move(s), 1, 0.7f, item, -0.1f);
 }
 
 // A knock, a click or a footstep: a short pitched thump with a noise edge.
 void Knock(std::vector<float>& s, size_t at, double hz, double decay, double noise_amount, uint32_t seed) {
     const size_t n = static_cast<size_t>(kRate * std::min(0.5, 6.0 / decay));
     if (s.size() < at + n) s.resize(at + n, 0.0f);
-    uint32_t noise = seed;
+    Noise noise(seed);
     float lp = 0;
     for (size_t i = 0; i < n; ++i) {
         const double t = static_cast<double>(i) / kRate;
-        noise = noise * 1664525u + 1013904223u;
-        const float w = static_cast<float>(noise >> 8) / 8388608.0f - 1.0f;
-        lp += (w - lp) * 0.3f;
+        lp += (noise.Next() - lp) * 0.3f;
         const double env = std::exp(-t * decay) * std::min(1.0, t / 0.001);
         s[at + i] += static_cast<float>(env * (std::sin(kTwoPi * hz * t * (1 + 0.5 * std::exp(-t * 60))) + noise_amount * lp));
     }
@@ -385,11 +381,7 @@ Audio Click(const Item& item) {
     for (int i = 0; i < count; ++i)
         Knock(s, static_cast<size_t>(i * interval * kRate), hz * std::pow(drop, i), decay, noise, 99u + static_cast<uint32_t>(i));
     s.insert(s.end(), static_cast<size_t>(0.05 * kRate), 0.0f);
-    Audio a;
-    a.samples = std::move(s);
-    Normalise(a.samples, 0.7f);
-    a.quality = item.GetFloat("quality", -0.1f);
-    return a;
+    return Finish(std::move(s), 1, 0.7f, item, -0.1f);
 }
 
 // Noise and pulses made seamless by folding the run-out back over the start.
@@ -399,11 +391,8 @@ Audio Ambience(const Item& item) {
     const size_t n = static_cast<size_t>(length * kRate);
     const size_t fade = static_cast<size_t>(0.5 * kRate);
     std::vector<float> x(n + fade, 0.0f);
-    uint32_t noise = static_cast<uint32_t>(item.GetInt("seed", 3)) * 747796405u + 1;
-    auto white = [&] {
-        noise = noise * 1664525u + 1013904223u;
-        return static_cast<float>(noise >> 8) / 8388608.0f - 1.0f;
-    };
+    Noise noise(static_cast<uint32_t>(item.GetInt("seed", 3)) * 747796405u + 1);
+    auto white = [&] { return noise.Next(); };
     float lp1 = 0, lp2 = 0, brown = 0;
     Rng rng(static_cast<uint32_t>(item.GetInt("seed", 3)));
     if (type == "rain") {
@@ -454,11 +443,7 @@ Audio Ambience(const Item& item) {
         const float w = static_cast<float>(i) / fade;
         s[i] = x[i] * std::sqrt(w) + x[n + i] * std::sqrt(1 - w);
     }
-    Audio a;
-    a.samples = std::move(s);
-    Normalise(a.samples, item.GetFloat("level", 0.6f));
-    a.quality = item.GetFloat("quality", -0.1f);
-    return a;
+    return Finish(std::move(s), 1, item.GetFloat("level", 0.6f), item, -0.1f);
 }
 
 Audio Ticking(const Item& item) {
@@ -475,11 +460,7 @@ Audio Ticking(const Item& item) {
     const double cycles = std::round(60 * interval * ticks);
     for (size_t i = 0; i < s.size(); ++i)
         s[i] += static_cast<float>(0.05 * std::sin(kTwoPi * cycles * i / s.size()));
-    Audio a;
-    a.samples = std::move(s);
-    Normalise(a.samples, 0.6f);
-    a.quality = item.GetFloat("quality", -0.1f);
-    return a;
+    return Finish(std::move(s), 1, 0.6f, item, -0.1f);
 }
 
 }  // namespace
