@@ -20,7 +20,9 @@ public:
         const unsigned n = std::max(1u, std::min(16u, std::thread::hardware_concurrency()));
         for (unsigned i = 0; i < n; ++i) workers_.emplace_back([this] { Work(); });
     }
-    ~WorkQueue() { Finish(); }
+    // Waits for the jobs, without throwing (it may run while an exception
+    // unwinds the caller).
+    ~WorkQueue() { Join(); }
     WorkQueue(const WorkQueue&) = delete;
     WorkQueue& operator=(const WorkQueue&) = delete;
 
@@ -35,14 +37,7 @@ public:
     // Runs every job pushed so far to its end and stops the workers; the
     // first exception a job threw is thrown here.
     void Finish() {
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            closing_ = true;
-        }
-        wake_.notify_all();
-        for (std::thread& t : workers_)
-            if (t.joinable()) t.join();
-        workers_.clear();
+        Join();
         if (error_) {
             std::exception_ptr e = error_;
             error_ = nullptr;
@@ -51,6 +46,17 @@ public:
     }
 
 private:
+    void Join() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            closing_ = true;
+        }
+        wake_.notify_all();
+        for (std::thread& t : workers_)
+            if (t.joinable()) t.join();
+        workers_.clear();
+    }
+
     void Work() {
         for (;;) {
             std::function<void()> job;
