@@ -90,8 +90,8 @@ int PlaySession(ScriptStateGroup_App& group, int code) {
     } else {
         StartPage = -1;
         if (PrologueSkip) {
-            StartPage = PrologueStartPage(group);
             PrologueSkip = 0;
+            StartPage = PrologueStartPage(group);
         }
     }
     TextScript::SceneReplayMode = 0;
