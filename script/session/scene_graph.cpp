@@ -24,10 +24,12 @@ constexpr int kFontHeight = 32;
 constexpr int kLineSpacing = 3;
 constexpr int kBaseCharWaitMs = 10;
 
-DxDraw::DxSurface32* NewScreenSizedSurface() {
+// An 800 x 600 surface filled opaque black: a new surface's pixels are all
+// zero, which is opaque black, so no fill is needed (and its pages are
+// touched only when something is drawn).
+DxDraw::DxSurface32* NewBlackScreenSurface() {
     auto* s = static_cast<DxDraw::DxSurface32*>(DxDraw::CreateSurface(32));
     s->Create(kScreenWidth, kScreenHeight);
-    s->Fill(nullptr, kBlack, kOpaque);
     return s;
 }
 
@@ -64,7 +66,7 @@ void SceneGraph::Build() {
     SceneTopGroup = new DxDraw::DxDrawGroup;
     AddToScreen(SceneTopGroup);
 
-    DxDraw::DxSurface32* shown = NewScreenSizedSurface();
+    DxDraw::DxSurface32* shown = NewBlackScreenSurface();
     try {
         ScreenSprite = new DxDraw::DxSprite(shown, nullptr, 0);
     } catch (...) {
@@ -73,7 +75,7 @@ void SceneGraph::Build() {
     }
     SceneLayers[0]->AddChild(ScreenSprite);
 
-    BackSurface = NewScreenSizedSurface();
+    BackSurface = NewBlackScreenSurface();
     PendingScreen = PENDING_FILL;
 
     BlackLayer = NewFillLayer(kBlack);
