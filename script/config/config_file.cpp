@@ -21,7 +21,8 @@ std::unique_ptr<XML::Node> ReadConfigFile(IArchive* archive) {
     if (!bytes) throw MakeException(kSource, __LINE__, kExceptionError, u"%s: the file is missing.", kConfigFileName);
     std::unique_ptr<XML::Node> root(XML::Parse(bytes, size, XML::kTrimText));
     std::free(bytes);
-    if (!root) throw MakeException(kSource, __LINE__, kExceptionError, u"%s: the file does not parse.", kConfigFileName);
+    if (!root)
+        throw MakeException(kSource, __LINE__, kExceptionError, u"%s: the file does not parse.", kConfigFileName);
     return root;
 }
 

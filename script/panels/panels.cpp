@@ -10,7 +10,7 @@
 #include "script/frame/input_state.h"
 #include "script/frame/input_wait.h"
 #include "script/panels/font_change.h"
-#include "script/panels/scoped_sprite.h"
+#include "script/panels/panel_sprites.h"
 #include "script/state/game_state.h"
 #include "script/textscript/message_view.h"
 
@@ -55,8 +55,6 @@ SpriteHolder MakeView(int height, int y, bool antialias, DxMessView2*& view) {
     return holder;
 }
 
-void ReFont(DxMessView2* view) { view->SetFont(kFontHeight, 0, ConfigData.fontName); }
-
 void Print(DxMessView2* view, int x, int y, const std::u16string& text, uint32_t color) {
     view->SetTextPos(x, y);
     view->PrintText(0, color, 0, text.c_str(), nullptr, 0);
@@ -73,14 +71,27 @@ void PrintCentred(DxMessView2* view, const std::u16string& text) {
     Print(view, (view->GetWidth() - width) / 2, 0, text, kWhite);
 }
 
-// Raises the font-change bit again however the panel ends.
+// Follows a font change while a panel is up: the view's font made again
+// and the view cleared, for the panel to print anew. The change is passed
+// on again however the panel ends, for the message window.
 class FontChangeRelay {
 public:
     FontChangeRelay() = default;
-    ~FontChangeRelay() { PassOnFontChange(changed); }
+    ~FontChangeRelay() { PassOnFontChange(changed_); }
     FontChangeRelay(const FontChangeRelay&) = delete;
     FontChangeRelay& operator=(const FontChangeRelay&) = delete;
-    bool changed = false;
+
+    // True when the font changed since the last look.
+    bool Follow(DxMessView2* view) {
+        if (!TakeFontChange()) return false;
+        view->SetFont(kFontHeight, 0, ConfigData.fontName);
+        view->Clear(0);
+        changed_ = true;
+        return true;
+    }
+
+private:
+    bool changed_ = false;
 };
 
 struct Answer {
@@ -122,12 +133,7 @@ int ShowYesNoBox(std::u16string_view question) {
     int last = -1;
     for (;;) {
         WaitFrame();
-        if (TakeFontChange()) {
-            ReFont(view);
-            view->Clear(0);
-            font.changed = true;
-            printAll();
-        }
+        if (font.Follow(view)) printAll();
         const int hovered = hover.Update(rects, 2, InputState.mouseX, InputState.mouseY, nullptr);
         if (hovered != last) {
             if (last >= 0) repaint(last, kWhite);
@@ -147,12 +153,7 @@ void ShowNotice(std::u16string_view notice, int ms) {
     PrintCentred(view, text);
     while (InputState.held != 0) {
         WaitFrame();
-        if (TakeFontChange()) {
-            ReFont(view);
-            view->Clear(0);
-            font.changed = true;
-            PrintCentred(view, text);
-        }
+        if (font.Follow(view)) PrintCentred(view, text);
     }
     WaitInputTimeout(static_cast<uint32_t>(ms), WAITINPUT_CLICK);
 }

@@ -1,26 +1,17 @@
 #include "script/panels/screen_effects.h"
 
-#include <algorithm>
-
 #include "dxdraw/dxdraw/sprite.h"
 #include "script/frame/frame_loop.h"
 #include "script/frame/script_exception.h"
-#include "script/panels/scoped_sprite.h"
+#include "script/panels/panel_sprites.h"
 #include "script/state/game_state.h"
 
 namespace nesu {
 namespace {
 
-constexpr uint32_t kConstantOpacity = 2;  // kernel 2: the whole sprite at one opacity
 constexpr int kFullOpacity = 255;
 
 bool HaveScene() { return ScreenSprite && ScreenSprite->GetSurface() && BackSurface; }
-
-void SetOpacity(DxDraw::DxSprite* sprite, int opacity) {
-    sprite->m_Blt.flags = kConstantOpacity;
-    sprite->m_Blt.level = static_cast<int16_t>(opacity);
-    sprite->Invalidate(DxDraw::DIRTY_CHANGED);
-}
 
 // BackSurface onto ScreenSprite's own surface, shown as a plain copy.
 void ShowBackSurface(bool show) {
@@ -37,30 +28,12 @@ SpriteHolder FadingSprite() {
     return sprite;
 }
 
-// Raises the sprite's opacity from 0 by `step` while below 255, then to 255,
-// one frame each.
-void FadeIn(DxDraw::DxSprite* sprite, int step) {
-    for (int opacity = 0;; opacity += step) {
-        const int shown = std::min(opacity, kFullOpacity);
-        SetOpacity(sprite, shown);
-        WaitFrame();
-        if (shown == kFullOpacity) return;
-    }
-}
-
 }  // namespace
 
 void FadeScreenOut() {
     if (!HaveScene()) return;
     PendingScreen |= PENDING_FILL;
-    int opacity = kFullOpacity;
-    SetOpacity(ScreenSprite, opacity);
-    WaitFrame();
-    while (opacity > 0) {
-        opacity = std::max(opacity - 2, 0);
-        SetOpacity(ScreenSprite, opacity);
-        WaitFrame();
-    }
+    FadeOpacity(ScreenSprite, kFullOpacity, 0, -2);
     BackSurface->Fill(nullptr, 0, 255);
     ShowBackSurface(false);
     WaitFrame();
@@ -72,7 +45,7 @@ void GrpTransition() {
     BackSurface->Fill(nullptr, 0xFFFFFF, 255);
     {
         SpriteHolder fading = FadingSprite();
-        FadeIn(fading.get(), 2);
+        FadeOpacity(fading.get(), 0, kFullOpacity, 2);
     }
     ShowBackSurface(false);
     WaitFrame();
@@ -90,7 +63,7 @@ void FlushPendingScreen() {
     {
         SpriteHolder fading = FadingSprite();
         try {
-            FadeIn(fading.get(), step);
+            FadeOpacity(fading.get(), 0, kFullOpacity, step);
         } catch (const ScriptException&) {
             ShowBackSurface(true);
             throw;

@@ -2,10 +2,10 @@
 
 #include "dxdraw/dxsurface/surface.h"
 #include "dxdraw/error_box.h"
-#include "lib/combase/com_ptr.h"
 #include "lib/text.h"
 #include "script/config/system_config.h"
 #include "script/pictures/script_image.h"
+#include "script/pictures/string_helpers.h"
 #include "script/state/game_state.h"
 
 namespace nesu {
@@ -19,7 +19,7 @@ constexpr size_t kCharacterCodeChars = 7;
 // Loads one picture of a code (quiet, recorded) and blits it whole at
 // (x, 0) with per-pixel transparency; a missing one shows the box.
 void ComposePicture(DxSurface32* target, std::u16string_view name, int x, std::u16string_view label) {
-    ComPtr<DxSurface32> picture(LoadScriptImage(ScriptArchive, name, 1, 1));
+    SurfaceRef picture(LoadScriptImage(ScriptArchive, name, 1, 1));
     if (!picture) {
         ShowMissingPictureBox(label, name);
         return;
@@ -63,17 +63,18 @@ void DrawGrpLayers(std::u16string_view code) { ComposeGrpLayers(BackSurface, cod
 
 void DrawCharacter(std::u16string_view code, int mode) {
     if (!BackSurface || code.size() < kCharacterCodeChars) return;
-    const std::u16string letter(code.substr(0, 1));
+    const std::u16string_view letter = code.substr(0, 1);
     const std::u16string_view a = code.substr(1, 2), b = code.substr(3, 2), c = code.substr(5, 2);
     const std::u16string_view label = mode == kCharacterModeChr ? u"CHR" : u"CHL";
-    if (a != u"00") ComposePicture(BackSurface, u"H" + std::u16string(a) + u"0000", 0, label);
+    if (a != u"00") ComposePicture(BackSurface, FormatCStringW(u"H%s0000", a), 0, label);
     const int x = PositionOf(letter[0], mode == kCharacterModeChr ? ChrPositions : ChlPositions);
-    if (b != u"00") ComposePicture(BackSurface, letter + u"00" + std::u16string(b) + u"00", x, label);
-    if (c != u"00") ComposePicture(BackSurface, letter + u"0000" + std::u16string(c), x, label);
+    if (b != u"00") ComposePicture(BackSurface, FormatCStringW(u"%s00%s00", letter, b), x, label);
+    if (c != u"00") ComposePicture(BackSurface, FormatCStringW(u"%s0000%s", letter, c), x, label);
 }
 
 void ShowMissingPictureBox(std::u16string_view label, std::u16string_view name) {
-    DxDraw::ShowErrorBox(platform::Owner::kMainWindow, u"エラー", u"%s:画像ファイル %s がありません。", label, name);
+    DxDraw::ShowErrorBox(platform::Owner::kMainWindow, u"エラー", u"%s:画像ファイル %s がありません。", label,
+                         name);
 }
 
 }  // namespace nesu

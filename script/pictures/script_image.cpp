@@ -34,16 +34,6 @@ constexpr Extension kExtensions[] = {
     {u"%s.bmp", PictureKind::Bmp},
 };
 
-struct FreeBytes {
-    void operator()(void* p) const { std::free(p); }
-};
-using MemberBytes = std::unique_ptr<void, FreeBytes>;
-
-MemberBytes ReadMember(IArchive* archive, std::u16string_view name, uint32_t* size) {
-    *size = 0;
-    return MemberBytes(ReadArchiveMember(archive, name, nullptr, size));
-}
-
 // A new surface filled from a packed DIB, or null when the DIB is refused.
 DxSurface32* SurfaceFromDib(const void* dib, size_t bytes) {
     ComPtr<DxDraw::DxSurface> surface(DxDraw::CreateSurface(32));
@@ -51,38 +41,30 @@ DxSurface32* SurfaceFromDib(const void* dib, size_t bytes) {
     return static_cast<DxSurface32*>(surface.detach());
 }
 
-DxSurface32* LoadTiffMember(IArchive* archive, std::u16string_view member) {
-    uint32_t size = 0;
-    MemberBytes bytes = ReadMember(archive, member, &size);
-    DxDraw::PackedDib dib = bytes ? DxDraw::LoadTiffToDib(bytes.get(), size) : DxDraw::PackedDib();
-    DxSurface32* surface = dib ? SurfaceFromDib(dib.data(), dib.size()) : nullptr;
-    if (!surface)
-        throw MakeException(kSource, 530, kExceptionError, u"Script Error: file not found '%s'.", member);
-    return surface;
-}
-
-DxSurface32* LoadJpegMember(IArchive* archive, std::u16string_view member, std::u16string_view baseName) {
-    uint32_t size = 0;
-    MemberBytes bytes = ReadMember(archive, member, &size);
-    DxSurface32* surface = bytes ? LoadJpegSurface(bytes.get(), size) : nullptr;
-    if (!surface)
-        throw MakeException(kSource, 517, kExceptionError, u"Script Error: JPEG decode error '%s'.", baseName);
-    return surface;
+DxSurface32* DecodeTiff(const uint8_t* data, size_t size) {
+    DxDraw::PackedDib dib = DxDraw::LoadTiffToDib(data, size);
+    return dib ? SurfaceFromDib(dib.data(), dib.size()) : nullptr;
 }
 
 // A BMP file: the bitmap information follows the 14-byte file header. A
-// member too short for both headers, without "BM", or whose bitmap does
-// not convert is a decode error.
-DxSurface32* LoadBmpMember(IArchive* archive, std::u16string_view member, std::u16string_view baseName) {
+// member too short for both headers or without "BM" does not decode.
+DxSurface32* DecodeBmp(const uint8_t* data, size_t size) {
+    if (size < DxDraw::kBitmapFileHeaderSize + DxDraw::kBitmapInfoHeaderSize || data[0] != 'B' || data[1] != 'M')
+        return nullptr;
+    return SurfaceFromDib(data + DxDraw::kBitmapFileHeaderSize, size - DxDraw::kBitmapFileHeaderSize);
+}
+
+DxSurface32* DecodeJpeg(const uint8_t* data, size_t size) { return LoadJpegSurface(data, size); }
+
+// Reads the member whole and decodes it; a member that cannot be read or
+// does not decode raises the format's error, naming `name`.
+DxSurface32* DecodeMember(IArchive* archive, std::u16string_view member, DxSurface32* (*decode)(const uint8_t*, size_t),
+                          int line, std::u16string_view error, std::u16string_view name) {
     uint32_t size = 0;
-    MemberBytes bytes = ReadMember(archive, member, &size);
-    const auto* data = static_cast<const uint8_t*>(bytes.get());
-    DxSurface32* surface = nullptr;
-    if (data && size >= DxDraw::kBitmapFileHeaderSize + DxDraw::kBitmapInfoHeaderSize && data[0] == 'B' &&
-        data[1] == 'M')
-        surface = SurfaceFromDib(data + DxDraw::kBitmapFileHeaderSize, size - DxDraw::kBitmapFileHeaderSize);
-    if (!surface)
-        throw MakeException(kSource, 551, kExceptionError, u"Script Error: BMP decode error '%s'.", baseName);
+    std::unique_ptr<uint8_t, void (*)(void*)> bytes(
+        static_cast<uint8_t*>(ReadArchiveMember(archive, member, nullptr, &size)), std::free);
+    DxSurface32* surface = bytes ? decode(bytes.get(), size) : nullptr;
+    if (!surface) throw MakeException(kSource, line, kExceptionError, error, name);
     return surface;
 }
 
@@ -105,10 +87,15 @@ DxSurface32* LoadScriptImage(IArchive* archive, std::u16string_view baseName, in
         if (!ArchiveFileExists(archive, member)) continue;
         if (record) TextScript::RecordPictureHistory(member);
         switch (e.kind) {
-            case PictureKind::Jpeg: return LoadJpegMember(archive, member, baseName);
-            case PictureKind::Tiff: return LoadTiffMember(archive, member);
+            case PictureKind::Jpeg:
+                return DecodeMember(archive, member, DecodeJpeg, 517, u"Script Error: JPEG decode error '%s'.",
+                                    baseName);
+            case PictureKind::Tiff:
+                return DecodeMember(archive, member, DecodeTiff, 530, u"Script Error: file not found '%s'.", member);
             case PictureKind::Png: return static_cast<DxSurface32*>(DxDraw::LoadSurfaceArchive_Dx(archive, member));
-            case PictureKind::Bmp: return LoadBmpMember(archive, member, baseName);
+            case PictureKind::Bmp:
+                return DecodeMember(archive, member, DecodeBmp, 551, u"Script Error: BMP decode error '%s'.",
+                                    baseName);
         }
     }
     if (quiet) return nullptr;

@@ -9,12 +9,15 @@
 #include <string>
 #include <string_view>
 
+#include "dxdraw/dxsurface/surface.h"
+#include "lib/combase/com_ptr.h"
+
 namespace nesu {
 
 class IArchive;
-namespace DxDraw {
-class DxSurface32;
-}
+
+// One reference of a surface, released when the holder goes.
+using SurfaceRef = ComPtr<DxDraw::DxSurface32>;
 
 // A new 32-bit surface with the picture, one reference for the caller
 // (who drops it with Release). A picture found under none of the

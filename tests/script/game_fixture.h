@@ -20,6 +20,7 @@
 #include "lib/combase/com_ptr.h"
 #include "lib/exception.h"
 #include "script/panels/message_window.h"
+#include "script/pictures/script_image.h"
 #include "script/state/game_state.h"
 #include "tests/frame/frame_fixture.h"
 #include "tests/support/fake_font_source.h"
@@ -78,7 +79,7 @@ private:
     IArchive* previous_ = nullptr;
 };
 
-using SurfaceRef = ComPtr<DxDraw::DxSurface32>;
+using nesu::SurfaceRef;
 
 inline DxDraw::DxSurface32* NewSurface(int w, int h, uint32_t rgb = 0, int opacity = 255) {
     auto* s = static_cast<DxDraw::DxSurface32*>(DxDraw::CreateSurface(32));
@@ -203,6 +204,15 @@ Thrown ErrorOf(F&& call) {
         return {std::u16string(e.message_view()), std::u16string(e.source_view()), e.line, e.type};
     }
     return {};
+}
+
+// Text as the screen shows it, through the glyphs' blending: 'W' white,
+// 'R' red, '?' anything else.
+inline char Tone(uint32_t rgb) {
+    const uint32_t r = rgb >> 16 & 0xFF, g = rgb >> 8 & 0xFF, b = rgb & 0xFF;
+    if (r >= 0xF0 && g >= 0xF0 && b >= 0xF0) return 'W';
+    if (r >= 0xF0 && g < 0x10 && b < 0x10) return 'R';
+    return '?';
 }
 
 // One channel of a pixel.
