@@ -22,9 +22,7 @@
 
 #include <unistd.h>
 
-#include "dxdraw/dxdraw/screen_surface.h"
-#include "dxdraw/input/input.h"
-#include "dxdraw/window/window_message.h"
+#include "bench/frame/frame_rig.h"
 #include "lib/act.h"
 #include "lib/archive/archive.h"
 #include "lib/combase/com_ptr.h"
@@ -104,27 +102,13 @@ private:
     FrameClock clock_;
 };
 
-// The engine as far as a session needs it: window, input, acts (list 0
-// notes the frame starts), the root group with the screen, the system
+// The engine as far as a session needs it (the window, input, acts and
+// screen of the frame rig; act list 0 notes the frame starts), the system
 // image sheet and the settings' defaults.
 class Engine {
 public:
     Engine() {
-        WindowClassInfo info;
-        info.procedure = DefaultWindowProc;
-        info.className = u"NESU";
-        RegisterWindowClass(info);
-        window_ = CreateWindowHandle(0, u"NESU", u"bench", 0, {0, 0, 800, 600}, WindowHandle::kNone, nullptr, nullptr);
-        INPUTDESC desc;
-        desc.window = window_;
-        Input_Init(&desc);
-        InitACT();
         AttachACT(0, MakeACT(NoteFrameStart, 0));
-        screen_ = new DxDraw::DxScreenSurface32(nullptr, nullptr);
-        screen_->CreateBackBuffer(800, 600);
-        root_.AddChild(screen_);
-        FrameTargets.root = &root_;
-        FrameTargets.screen = screen_;
         SkipFrame = 1;
         SystemImage = static_cast<DxDraw::DxSurface32*>(DxDraw::CreateSurface(32));
         SystemImage->Create(800, 480);
@@ -136,19 +120,12 @@ public:
     ~Engine() {
         SystemImage->Release();
         SystemImage = nullptr;
-        FrameTargets = FRAMETARGETS{};
-        root_.Detach();
-        FreeAllACT();
-        DestroyWindowHandle(window_);
-        UnregisterWindowClass(u"NESU");
     }
     SplitPlatform platform;
 
 private:
     platform::ScopedCurrentPlatform current_{&platform};
-    WindowHandle window_ = WindowHandle::kNone;
-    DxDraw::DxDrawGroup root_;
-    DxDraw::DxScreenSurface32* screen_ = nullptr;
+    bench::FrameRig rig_;
 };
 
 const uint8_t* Bytes(const std::string& s) { return reinterpret_cast<const uint8_t*>(s.data()); }

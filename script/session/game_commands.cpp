@@ -9,7 +9,7 @@
 #include "script/frame/input_wait.h"
 #include "script/frame/script_exception.h"
 #include "script/panels/message_window.h"
-#include "script/panels/scoped_sprite.h"
+#include "script/panels/panel_sprites.h"
 #include "script/panels/screen_effects.h"
 #include "script/pictures/picture_composer.h"
 #include "script/session/game_session.h"
@@ -32,7 +32,6 @@ constexpr int kScreenWidth = 800;
 constexpr int kScreenHeight = 600;
 constexpr uint32_t kBlack = 0x000000;
 constexpr uint32_t kWhite = 0xFFFFFF;
-constexpr uint32_t kConstantOpacity = 2;  // blit kernel 2: the whole sprite at one opacity
 constexpr uint32_t kFlashPhaseMs = 100;
 constexpr int kEndingFadeStep = 5;
 constexpr uint32_t kEndingHoldMs = 3000;
@@ -211,12 +210,7 @@ void ScriptStateNode_App::Ending() {
         top->AddChild(black);
     else
         unattached = HoldSprite(black);
-    for (int opacity = 0; opacity < 256; opacity += kEndingFadeStep) {
-        black->m_Blt.flags = kConstantOpacity;
-        black->m_Blt.level = static_cast<int16_t>(opacity);
-        black->Invalidate(DxDraw::DIRTY_CHANGED);
-        WaitFrame();
-    }
+    FadeOpacity(black, 0, 255, kEndingFadeStep);  // 0, 5, ... 255: 52 frames
     if (GameMessageWindow) GameMessageWindow->Hide();
     MessageShown = 0;
     WaitFrame();
