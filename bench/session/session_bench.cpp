@@ -23,6 +23,7 @@
 #include <unistd.h>
 
 #include "bench/frame/frame_rig.h"
+#include "bench/textscript/scenario_text.h"
 #include "lib/act.h"
 #include "lib/archive/archive.h"
 #include "lib/combase/com_ptr.h"
@@ -76,38 +77,15 @@ int NoteFrameStart(ACT*, int msg, intptr_t, intptr_t) {
     return 0;
 }
 
-// The headless platform (virtual time, one frame period per frame, never
-// sleeping), noting where each frame ends.
-class SplitPlatform : public platform::HeadlessPlatform {
-public:
-    class FrameClock : public platform::Clock {
-    public:
-        explicit FrameClock(SplitPlatform& p) : p_(p) {}
-        uint32_t Milliseconds() override { return p_.HeadlessPlatform::clock().Milliseconds(); }
-        uint64_t Counter() override { return p_.HeadlessPlatform::clock().Counter(); }
-        uint64_t CounterFrequency() override { return p_.HeadlessPlatform::clock().CounterFrequency(); }
-        platform::LocalDateTime LocalTime() override { return {}; }
-        void WaitForNextFrame() override {
-            if (split.on) split.Frame();
-            p_.Tick();
-        }
-
-    private:
-        SplitPlatform& p_;
-    };
-    SplitPlatform() : clock_(*this) {}
-    platform::Clock& clock() override { return clock_; }
-
-private:
-    FrameClock clock_;
-};
-
 // The engine as far as a session needs it (the window, input, acts and
 // screen of the frame rig; act list 0 notes the frame starts), the system
 // image sheet and the settings' defaults.
 class Engine {
 public:
     Engine() {
+        platform.atFrameEnd = [] {
+            if (split.on) split.Frame();
+        };
         AttachACT(0, MakeACT(NoteFrameStart, 0));
         SkipFrame = 1;
         SystemImage = static_cast<DxDraw::DxSurface32*>(DxDraw::CreateSurface(32));
@@ -121,7 +99,7 @@ public:
         SystemImage->Release();
         SystemImage = nullptr;
     }
-    SplitPlatform platform;
+    bench::UnpacedPlatform platform{true};  // timed waits end as frames pass
 
 private:
     platform::ScopedCurrentPlatform current_{&platform};
@@ -161,37 +139,6 @@ void BM_MessageFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_MessageFrame)->Name("session/message_frame")->Unit(benchmark::kMicrosecond);
 
-// A scenario of about `bytes` bytes in the mix of a visual novel: message
-// runs of one to three lines, voices before some, pictures, characters,
-// music and effects, page breaks and labels.
-std::string MakeScenario(size_t bytes) {
-    const std::string lines[] = {
-        Utf16ToCp932(u"「おはよう。今日はずいぶん早いんだね」"),
-        Utf16ToCp932(u"窓の外では、朝の光が静かに街を照らしていた。"),
-        Utf16ToCp932(u"　#1はそう言って、少しだけ笑った。"),
-        Utf16ToCp932(u"「……そうかな。いつもと同じだと思うけど」"),
-    };
-    const char* const commands[] = {".GRP BGA0102\n", ".CHR K010203\n", ".PST FLAG_A + 1\n", "@K0123\n",
-                                    ".S1A DOOR\n",    ".WAV MORNING\n", ".CHL M010200\n",   ".SFS SCENE01\n"};
-    std::string s;
-    uint32_t r = 12345;
-    auto next = [&r] { return (r = r * 1103515245u + 12345u) >> 16; };
-    int label = 0;
-    while (s.size() < bytes) {
-        const uint32_t pick = next() % 10;
-        if (pick < 5) {
-            for (uint32_t n = 1 + next() % 3; n > 0; --n) s += lines[next() % 4] + "\r\n";
-        } else if (pick < 8) {
-            s += commands[next() % 8];
-        } else if (pick < 9) {
-            s += "\r\n";
-        } else {
-            s += "\r\n.LAB L" + std::to_string(label++) + "\r\n";
-        }
-    }
-    return s;
-}
-
 // "iv.txt": twenty jump lines and a few judge blocks.
 std::string MakeIvTables() {
     std::string s;
@@ -204,7 +151,7 @@ std::string MakeIvTables() {
 
 void BM_SessionStart(benchmark::State& state) {
     Engine engine;
-    const std::string scenario = MakeScenario(static_cast<size_t>(state.range(0)) << 10);
+    const std::string scenario = bench::MakeScenario(static_cast<size_t>(state.range(0)) << 10);
     const std::filesystem::path folder =
         std::filesystem::temp_directory_path() / ("nesu_session_bench_" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder);

@@ -28,10 +28,6 @@ using namespace TextScript;  // the command kinds
 
 namespace {
 
-constexpr int kScreenWidth = 800;
-constexpr int kScreenHeight = 600;
-constexpr uint32_t kBlack = 0x000000;
-constexpr uint32_t kWhite = 0xFFFFFF;
 constexpr uint32_t kFlashPhaseMs = 100;
 constexpr int kEndingFadeStep = 5;
 constexpr uint32_t kEndingHoldMs = 3000;
@@ -40,13 +36,6 @@ constexpr int kVoiceChannel = 3;
 constexpr size_t kAlbumNameChars = 3;
 
 bool IsKind(const ScriptStateNode* node, int kind) { return node && node->m_nKind == kind; }
-
-// An 800 x 600 surface sprite filled with an opaque colour.
-DxDraw::DxSurfaceSprite32* NewScreenFill(uint32_t rgb) {
-    auto* sprite = new DxDraw::DxSurfaceSprite32(kScreenWidth, kScreenHeight);
-    sprite->FillXYWH(0, 0, kScreenWidth, kScreenHeight, rgb, 255);
-    return sprite;
-}
 
 }  // namespace
 

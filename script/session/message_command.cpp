@@ -13,7 +13,6 @@
 #include "script/panels/message_window.h"
 #include "script/panels/screen_effects.h"
 #include "script/session/hero_names.h"
-#include "script/session/scene_helpers.h"
 #include "script/session/script_state_app.h"
 #include "script/state/game_state.h"
 #include "script/textscript/text_cell.h"
@@ -88,7 +87,7 @@ ScriptStateNode* ScriptStateNode_App::Message() {
     FlushPendingScreen();
     MessageWindow* window = GameMessageWindow;
     if (!window) return NextNode();  // no scene to print in
-    if (!window->IsShown()) RunWindowAct(window->Open());
+    if (!window->IsShown()) TextScript::RunWindowAct(window->Open());
     for (ScriptStateNode* neighbour : {GetPrev(), GetNext()}) {
         if (!neighbour || neighbour->m_nKind != TextScript::VOI) continue;
         KindAside aside(*this);

@@ -5,17 +5,12 @@
 #include "dxdraw/text/text_context.h"
 #include "script/frame/frame_loop.h"
 #include "script/panels/message_window.h"
+#include "script/session/scene_helpers.h"
 #include "script/state/game_state.h"
 #include "sound/sound_manager.h"
 
 namespace nesu {
 namespace {
-
-constexpr int kScreenWidth = 800;
-constexpr int kScreenHeight = 600;
-constexpr uint32_t kBlack = 0x000000;
-constexpr uint32_t kWhite = 0xFFFFFF;
-constexpr int kOpaque = 255;
 
 constexpr int kWindowHeight = 200;
 constexpr int kWindowY = 400;
@@ -34,8 +29,7 @@ DxDraw::DxSurface32* NewBlackScreenSurface() {
 }
 
 DxDraw::DxSurfaceSprite32* NewFillLayer(uint32_t color) {
-    auto* layer = new DxDraw::DxSurfaceSprite32(kScreenWidth, kScreenHeight);
-    layer->FillXYWH(0, 0, kScreenWidth, kScreenHeight, color, kOpaque);
+    DxDraw::DxSurfaceSprite32* layer = NewScreenFill(color);
     layer->Hide();
     return layer;
 }

@@ -5,15 +5,22 @@
 
 namespace nesu {
 
-struct ACT;
+namespace DxDraw {
+class DxSurfaceSprite32;
+}
+
+inline constexpr int kScreenWidth = 800;
+inline constexpr int kScreenHeight = 600;
+inline constexpr uint32_t kBlack = 0x000000;
+inline constexpr uint32_t kWhite = 0xFFFFFF;
+
+// A new 800 x 600 surface sprite filled with the colour (0xRRGGBB, opaque),
+// shown and in no group.
+DxDraw::DxSurfaceSprite32* NewScreenFill(uint32_t rgb);
 
 // Fills BackSurface with the colour (0xRRGGBB, opaque) and copies it onto
 // ScreenSprite's surface, which then draws as a plain copy; invalidated.
 // Nothing without the scene graph. PendingScreen is left to the caller.
 void ShowSolidScreen(uint32_t rgb);
-
-// Runs a message-window act (open or close) one step per frame until it
-// ends, and frees it however the wait leaves.
-void RunWindowAct(ACT* act);
 
 }  // namespace nesu

@@ -62,7 +62,7 @@ void ScriptStateGroup_App::RestorePageState() {
         case BASE_BLACK:
         case BASE_WHITE:
             PendingScreen |= PENDING_FILL;
-            ShowSolidScreen(PageState[PAGE_BASE].kind == BASE_WHITE ? 0xFFFFFF : 0x000000);
+            ShowSolidScreen(PageState[PAGE_BASE].kind == BASE_WHITE ? kWhite : kBlack);
             break;
         case BASE_GRP:
             PendingScreen |= PENDING_PICTURE;

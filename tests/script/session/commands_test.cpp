@@ -13,18 +13,8 @@
 #include "script/textscript/script_state.h"
 #include "tests/script/session/session_fixture.h"
 
-namespace nesu {
+namespace nesu::test {
 namespace {
-
-using TextScript::ScriptStateNode;
-using test::FrameProbe;
-using test::PixelOf;
-using test::SessionTest;
-using test::SolidPng;
-using test::U;
-using Strings = std::vector<std::string>;
-
-constexpr uint32_t kRedPng = 0xFFFF0000;
 
 TextScript::DxMessView2* View() { return GameMessageWindow->GetView(); }
 
@@ -232,20 +222,20 @@ TEST_F(SessionTest, GrpBlackWhiteAndPicturesReachTheScreenThroughTheirTransition
     auto start = [&](int i) { return static_cast<size_t>(seen[static_cast<size_t>(i)].frame - origin); };
     // The first picture fades in over the black screen in 129 frames.
     ASSERT_GE(start(2) - start(1), 129u);
-    for (size_t f = start(1) + 1; f < start(1) + 129; ++f) EXPECT_GE(test::Red(corner[f]), test::Red(corner[f - 1])) << f;
-    EXPECT_GT(test::Red(corner[start(1) + 64]), 0);
-    EXPECT_LT(test::Red(corner[start(1) + 64]), 255);
+    for (size_t f = start(1) + 1; f < start(1) + 129; ++f) EXPECT_GE(Red(corner[f]), Red(corner[f - 1])) << f;
+    EXPECT_GT(Red(corner[start(1) + 64]), 0);
+    EXPECT_LT(Red(corner[start(1) + 64]), 255);
     EXPECT_EQ(corner[start(2) - 1], 0xFF0000u);
     EXPECT_EQ(middle[start(2) - 1], 0x000000u);
     // WHITE fades the whole screen to white.
     EXPECT_GE(start(3) - start(2), 129u);
-    EXPECT_GT(test::Red(middle[start(2) + 64]), 0);
-    EXPECT_LT(test::Red(middle[start(2) + 64]), 255);
+    EXPECT_GT(Red(middle[start(2) + 64]), 0);
+    EXPECT_LT(Red(middle[start(2) + 64]), 255);
     EXPECT_EQ(middle[start(3) - 1], 0xFFFFFFu);
     EXPECT_EQ(corner[start(3) - 1], 0xFFFFFFu);
     // BLACK fades it out.
     EXPECT_GE(start(4) - start(3), 130u);
-    EXPECT_LT(test::Red(middle[start(3) + 64]), 255);
+    EXPECT_LT(Red(middle[start(3) + 64]), 255);
     EXPECT_EQ(middle[start(4) - 1], 0x000000u);
     EXPECT_EQ(corner[start(4) - 1], 0x000000u);
     // The next picture fades in again at the next message.
@@ -390,7 +380,7 @@ TEST_F(SessionTest, EndingsFadeToBlackHoldAndReturnToTheTitle) {
             if (node.m_nKind < TextScript::END || node.m_nKind > TextScript::END2) return;
             probe = std::make_unique<FrameProbe>([&](int) {
                 if (!GameMessageWindow) return;  // the frame after the scene went
-                reds.push_back(test::Red(Shown(400, 300)));
+                reds.push_back(Red(Shown(400, 300)));
                 window_hidden = !GameMessageWindow->IsShown() && MessageShown == 0;
             });
         };
@@ -468,4 +458,4 @@ TEST_F(SessionTest, NotifyCloseSceneHidesTheWindowAndStopsEveryChannel) {
 }
 
 }  // namespace
-}  // namespace nesu
+}  // namespace nesu::test

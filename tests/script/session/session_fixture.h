@@ -36,6 +36,10 @@
 namespace nesu::test {
 
 using TextScript::ScriptStateNode;
+using Strings = std::vector<std::string>;
+
+// An opaque red pixel of the test pictures (0xAARRGGBB).
+inline constexpr uint32_t kRedPng = 0xFFFF0000;
 
 // The kind names of the command kinds, for readable node lists.
 inline std::string KindName(int kind) {

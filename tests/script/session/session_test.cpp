@@ -16,20 +16,8 @@
 #include "script/session/script_state_app.h"
 #include "tests/script/session/session_fixture.h"
 
-namespace nesu {
+namespace nesu::test {
 namespace {
-
-using TextScript::ScriptStateNode;
-using test::ErrorOf;
-using test::FrameProbe;
-using test::NewSurface;
-using test::PixelOf;
-using test::SessionTest;
-using test::SolidPng;
-using test::U;
-using Strings = std::vector<std::string>;
-
-constexpr uint32_t kRedPng = 0xFFFF0000;
 
 std::map<std::string, std::vector<uint8_t>> RedBackground() { return {{"BGA0000.png", SolidPng(8, 8, kRedPng)}}; }
 
@@ -250,7 +238,7 @@ TEST_F(SessionTest, APRSKLabelWithoutAPageBreakIsAScriptErrorAsTheRunReportsThem
         return 1;
     };
     DebugCapture debug;
-    const test::Thrown e = ErrorOf([&] { Play(); });
+    const Thrown e = ErrorOf([&] { Play(); });
     EXPECT_EQ(e.message, U("ラベルの直前にページ区切りがありません"));
     EXPECT_EQ(e.source, u"_start.txt");
     EXPECT_EQ(e.line, 2);
@@ -266,7 +254,7 @@ int loadNumber = 0;
 
 TEST_F(SessionTest, ALoadRestoresTheMusicTheLoopingEffectAndThePictures) {
     UseScript("一\n\n二\n", {{"BGA0000.png", SolidPng(8, 8, kRedPng)},
-                            {"H010000.png", test::Png(8, 8, [](int x, int) { return x < 4 ? 0xFF00FF00 : 0; })}});
+                            {"H010000.png", Png(8, 8, [](int x, int) { return x < 4 ? 0xFF00FF00 : 0; })}});
     title = [] { return 3 + kSessionLoadBase; };  // slot index 3
     loadNumber = 0;
     GameSeams.loadSlot = [](int number) {
@@ -357,7 +345,7 @@ TEST_F(SessionTest, MissingScriptFilesAndCompileErrorsLeaveTheSessionWithTheirEr
     for (const Case& c : cases) {
         std::filesystem::remove_all(folder.path() / "script");
         UseScript(c.script, {}, c.iv);
-        const test::Thrown e = ErrorOf([&] { RunGame(c.start, 0); });
+        const Thrown e = ErrorOf([&] { RunGame(c.start, 0); });
         EXPECT_EQ(e.message, c.message);
         EXPECT_EQ(e.source, c.source);
         EXPECT_EQ(e.line, c.line);
@@ -378,7 +366,7 @@ TEST_F(SessionTest, AnErrorOfThePageRestoreStillTearsTheSceneDownAndStopsTheSoun
         std::snprintf(PageState[PAGE_BASE].name, sizeof PageState[PAGE_BASE].name, "BGA0000");
         return true;
     };
-    const test::Thrown e = ErrorOf([&] { Play(kSessionLoadBase); });
+    const Thrown e = ErrorOf([&] { Play(kSessionLoadBase); });
     EXPECT_EQ(e.message, u"Script Error: JPEG decode error 'BGA0000'.");
     EXPECT_TRUE(seen.empty());
     EXPECT_EQ(SceneRoot, nullptr);
@@ -397,7 +385,7 @@ TEST_F(SessionTest, AFailedSaveOfTheGlobalsIsPassedOnUnlessAnErrorCameFirst) {
         TheSaveDatabase.SetFolder(folder.U16("gone/deeper"));
         return 1;
     };
-    test::Thrown e = ErrorOf([&] { Play(); });
+    Thrown e = ErrorOf([&] { Play(); });
     EXPECT_EQ(e.message, U("セーブファイルを開けません\n"));
     EXPECT_EQ(CurrentSession, nullptr);
 
@@ -436,7 +424,7 @@ TEST_F(SessionTest, NamesLongerThanTheirFieldAreScriptErrorsAtTheirLine) {
         seen.clear();
         ClearPageStateKinds();
         DebugCapture debug;
-        const test::Thrown e = ErrorOf([&] { Play(); });
+        const Thrown e = ErrorOf([&] { Play(); });
         if (c.fits) {
             EXPECT_EQ(e.message, u"") << c.command;
             continue;
@@ -494,7 +482,7 @@ TEST(ScriptStateNodeApp, NodesComeFromTheirOwnFixedSizeHeapAndGoBackToIt) {
     const size_t before = heap.used_count();
     {
         ScriptStateGroup_App group;
-        const std::string text = test::Sjis("あ\n.GRP X\n\n.LAB A\n");
+        const std::string text = Sjis("あ\n.GRP X\n\n.LAB A\n");
         group.Compile(reinterpret_cast<const uint8_t*>(text.data()), text.size(), u"t.txt");
         EXPECT_EQ(heap.used_count() - before, 5u);  // MESSAGE, GRP, PAGE, LAB, RETURN
         for (ScriptStateNode* n = group.GetFirst(); n; n = n->GetNext())
@@ -504,4 +492,4 @@ TEST(ScriptStateNodeApp, NodesComeFromTheirOwnFixedSizeHeapAndGoBackToIt) {
 }
 
 }  // namespace
-}  // namespace nesu
+}  // namespace nesu::test
