@@ -7,6 +7,7 @@
 // command's code, the print and the glyph drawing between two frames)
 // against RunFrame's time on the same scene (the act lists, the update and
 // the draw of what changed). Counter own_per_frame: goal at most 1.2.
+// idle_frame_us is a whole frame of the same scene with nothing changing.
 //
 // session/start: what a session does before its title: "iv.txt" and the
 // scenario read from the script archive, both compiled, and the scene graph
@@ -131,6 +132,12 @@ void BM_MessageFrame(benchmark::State& state) {
         split.on = false;
     }
     const double frames = static_cast<double>(split.frames);
+    // For comparison: a frame of the same scene with nothing changing.
+    constexpr int kIdleFrames = 2000;
+    const auto idle0 = Clock::now();
+    for (int i = 0; i < kIdleFrames; ++i) WaitFrame();
+    const double idle = Seconds(idle0, Clock::now()) / kIdleFrames;
+    state.counters["idle_frame_us"] = 1e6 * idle;
     state.counters["frames_per_message"] = frames / static_cast<double>(state.iterations());
     state.counters["own_us"] = 1e6 * split.own / frames;
     state.counters["runframe_us"] = 1e6 * split.frame / frames;
