@@ -16,15 +16,17 @@
 #include <memory>
 #include <string_view>
 
+#include "script/saves/save_slots.h"
+
 namespace nesu {
 
 namespace TextScript {
 class ScriptStateNode;
 }
 
-// What a session calls that other parts of the game provide. Each is null
-// until its part exists (and then points at it); tests put scripted
-// versions in their place.
+// What a session calls that other parts of the game provide. Each points at
+// its part, or is null while that part does not exist yet; tests put
+// scripted versions in their place.
 struct SessionSeams {
     // The title screen: -1 show the title again, 0 leave the game, 1 a new
     // game (PrologueSkip set when the prologue is to be skipped), k + 2
@@ -33,7 +35,7 @@ struct SessionSeams {
     // Loads save entry `number` (StartPage, the page state and the
     // variables); false when it failed, after its own message. Null: no
     // load can be made.
-    bool (*loadSlot)(int number) = nullptr;
+    bool (*loadSlot)(int number) = &LoadSlot;
     // The ending sequence of END and END2. Null: none.
     void (*runEnding)() = nullptr;
     // Tests only: told of every node as its Execute starts.

@@ -298,6 +298,41 @@ TEST_F(SessionTest, ALoadRestoresTheMusicTheLoopingEffectAndThePictures) {
     EXPECT_EQ(Order(), (Strings{"MESSAGE 二", "RETURN"})) << "the run starts after page 1";
 }
 
+TEST_F(SessionTest, ASavedGameLoadsThroughTheSaveSlotsAndPlaysOnFromItsPage) {
+    UseScript(
+        ".WAV MUSIC\n.S1B LOOP\n.S2A ONCE\n.GRP BGA0000\n.PST X = 7\n一\n\n二\n",
+        {{"BGA0000.png", SolidPng(8, 8, kRedPng)}});
+    // The first session saves slot 5 at the message, as the page's state
+    // then stands, with the page and the variables of the page's start.
+    bool saved = false;
+    at_node = [&](const ScriptStateNode& node) {
+        if (node.m_nKind != TextScript::MESSAGE || saved) return;
+        TextScript::CurrentPage = 1;
+        TextScript::SnapshotVariables();
+        saved = SaveSlot(5, u"");
+    };
+    EXPECT_EQ(Play(), kSessionLeave);
+    ASSERT_TRUE(saved);
+
+    // The next session loads it: entry 5 is slot index 4, code 4 + 2.
+    seen.clear();
+    TextScript::ClearScriptVariables();
+    std::string playing;
+    int x = -1;
+    uint32_t composed = 0;
+    at_node = [&](const ScriptStateNode& node) {
+        if (node.m_nKind != TextScript::MESSAGE) return;
+        playing = PlayingOn(0) + " " + std::to_string(GetStreamId(1) != -1) + std::to_string(GetStreamId(2) != -1);
+        x = TextScript::GetArgValue(u"X", -1);
+        composed = PixelOf(*BackSurface, 2, 2) & 0xFFFFFF;
+    };
+    EXPECT_EQ(Play(4 + kSessionLoadBase), kSessionLeave);
+    EXPECT_EQ(Order(), (Strings{"MESSAGE 二", "RETURN"})) << "on from page 1";
+    EXPECT_EQ(playing, "MUSIC 10") << "the music and the looping effect, not the effect played once";
+    EXPECT_EQ(x, 7);
+    EXPECT_EQ(composed, 0xFF0000u);
+}
+
 TEST_F(SessionTest, AWhiteBaseIsOnTheScreenAtOnceAfterALoad) {
     UseScript("一\n");
     GameSeams.loadSlot = [](int) {
