@@ -17,28 +17,6 @@ namespace {
 
 constexpr double kFrameSeconds = 1.0 / 60.0;
 
-// The headless clock with a pacer that does not wait at all.
-class UnpacedPlatform : public platform::HeadlessPlatform {
-public:
-    class UnpacedClock : public platform::Clock {
-    public:
-        explicit UnpacedClock(HeadlessPlatform& p) : p_(p) {}
-        uint32_t Milliseconds() override { return p_.HeadlessPlatform::clock().Milliseconds(); }
-        uint64_t Counter() override { return p_.HeadlessPlatform::clock().Counter(); }
-        uint64_t CounterFrequency() override { return p_.HeadlessPlatform::clock().CounterFrequency(); }
-        platform::LocalDateTime LocalTime() override { return {}; }
-        void WaitForNextFrame() override {}
-
-    private:
-        HeadlessPlatform& p_;
-    };
-    UnpacedPlatform() : clock_(*this) {}
-    platform::Clock& clock() override { return clock_; }
-
-private:
-    UnpacedClock clock_;
-};
-
 // The engine's set-up as far as the frame needs it, with the scene empty:
 // the screen under the root.
 class Engine {
@@ -50,7 +28,7 @@ public:
     }
 
 private:
-    UnpacedPlatform platform_;
+    bench::UnpacedPlatform platform_;
     platform::ScopedCurrentPlatform current_{&platform_};
     bench::FrameRig rig_;
 };
