@@ -338,7 +338,8 @@ void DrawLamps(Canvas& c, const std::vector<Lamp>& lamps) {
     }
 }
 
-void DrawLanterns(Canvas& c, float y0, float y1, uint32_t seed) {
+// Two strings of paper lanterns across the scene, the first at y0.
+void DrawLanterns(Canvas& c, float y0, uint32_t seed) {
     Rng rng(seed * 5 + 9);
     for (int row = 0; row < 2; ++row) {
         const float a = y0 + row * 60, sag = 40;
@@ -353,7 +354,6 @@ void DrawLanterns(Canvas& c, float y0, float y1, uint32_t seed) {
             c.Rect(x - 9, y + 28, x + 9, y + 32, Rgb(0x2A2220), 0.8f);
             c.Glow(x, y + 16, 12, Rgb(0xFFF2C4), 0.8f);
         }
-        (void)y1;
     }
 }
 
@@ -568,12 +568,12 @@ Canvas PaintTown(PaintContext& c) {
             DrawNight(canvas, sky, seed, TownWindows(town));
             DrawLamps(canvas, town.lamps);
         }
-        if (festival) DrawLanterns(canvas, 120, 300, seed);
+        if (festival) DrawLanterns(canvas, 120, seed);
     } else if (part == "dusk") {
         DrawDusk(canvas, sky, static_cast<float>(town.horizon));
     } else if (part == "night") {
         DrawNight(canvas, sky, seed, TownWindows(town));
-        if (festival) DrawLanterns(canvas, 120, 300, seed);
+        if (festival) DrawLanterns(canvas, 120, seed);
     } else if (part == "lamps") {
         DrawLamps(canvas, town.lamps);
     } else {
