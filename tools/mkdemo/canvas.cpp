@@ -346,10 +346,6 @@ void Canvas::MaskWith(const std::function<float(float, float)>& mask) {
         }
 }
 
-void Canvas::Fade(float factor) {
-    for (float& v : px_) v *= factor;
-}
-
 Canvas Canvas::Crop(int x, int y, int w, int h) const {
     Canvas out(w, h);
     for (int sy = 0; sy < h; ++sy)

@@ -111,8 +111,6 @@ public:
     void DrawInside(const Canvas& src, int x, int y, float opacity = 1.0f);
     // Multiplies every pixel's opacity (and colour) by the mask value 0..1.
     void MaskWith(const std::function<float(float x, float y)>& mask);
-    // Opacity everywhere multiplied by factor.
-    void Fade(float factor);
 
     Canvas Crop(int x, int y, int w, int h) const;
     // Area-averaged resampling to w x h.
