@@ -81,7 +81,10 @@ public:
     // Called when a run ends (not after a script error).
     virtual void EndRun();
     // Runs from the start (page -1) or from after PAGE node number page;
-    // 0 for an ordinary end, 1 back to the title, 2 load a save.
+    // 0 for an ordinary end (also after the quiet quit), 1 back to the
+    // title, 2 load a save. An error exception raised by a command ends the
+    // run (EndRun) and is then thrown on; a script error leaves at once as
+    // an error exception.
     virtual int Run(int page);
     virtual int Notify(int code, int a, int b);
 
