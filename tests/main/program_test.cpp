@@ -1,0 +1,322 @@
+// The built program on the headless backend, run as a player runs it: its
+// settings folder and nesu.ini, the single instance, the data folders,
+// development mode, sound off, the menu commands, the close question and
+// the errors that stop it.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/main/program_run.h"
+#include "tools/picture_writers/picture_writers.h"
+#include "tools/safpack/folder_tree.h"
+#include "tools/safpack/saf_writer.h"
+
+namespace nesu::test {
+namespace {
+
+// Script lines that take the brand splash away with three clicks (one in
+// its fade-in, one in its hold, one in its fade-out), from frame `at`.
+std::string SkipSplash(int at = 20) {
+    const std::string t = std::to_string(at);
+    return t + " move 400 300\n" + t +
+           " button-down left\n"
+           "+1 button-up left\n"
+           "+5 button-down left\n"
+           "+1 button-up left\n"
+           "+5 button-down left\n"
+           "+1 button-up left\n";
+}
+
+// The settings file of a first start, as the program writes it.
+const char kDefaultIni[] =
+    "[nesu]\n"
+    "FullScreen=0\n"
+    "DisplaySpeed=0\n"
+    "TextSkip1=1\n"
+    "TextSkip2=1\n"
+    "BaseColor=64,64,240,160\n"
+    "FontName=ＭＳ 明朝\n"
+    "EnableVoice=1\n"
+    "EnableBgm=1\n"
+    "EnableSe=1\n"
+    "MainVolume=50\n"
+    "BgmVolume=50\n"
+    "VoiceVolume=50\n"
+    "SeVolume=50\n"
+    "SkipFrame=1\n"
+    "RefreshRate=0\n"
+    "SoundFreq=0\n"
+    "SoundPriority=0\n"
+    "StreamSize=4\n"
+    "MessageWait=2\n"
+    "MessageSkip=3\n";
+
+// The value of a key in the settings text, or "(none)".
+std::string IniValue(const std::string& ini, const std::string& key) {
+    const std::string prefix = "\n" + key + "=";
+    const size_t at = ("\n" + ini).find(prefix);
+    if (at == std::string::npos) return "(none)";
+    const size_t start = at + prefix.size() - 1;
+    return ini.substr(start, ini.find('\n', start) - start);
+}
+
+TEST(Program, TheFirstStartMakesTheSettingsFolderAndWritesEveryKey) {
+    ProgramRun run;
+    run.script = "40 screenshot shots/splash.png\n" + SkipSplash(60) + "200 screenshot shots/game.png\n200 mark played\n";
+    ASSERT_FALSE(fs::exists(run.Path("docs")));
+    const ProgramResult r = run.Run();
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_TRUE(r.Reached("played")) << r.err;
+    EXPECT_GT(LitPixels(run.Shot("splash")), 100000u) << "the brand splash is on screen";
+    EXPECT_GT(LitPixels(run.Shot("game")), 100000u) << "the game's first picture is on screen";
+    EXPECT_NE(run.Shot("splash"), run.Shot("game"));
+    EXPECT_TRUE(fs::is_directory(run.SettingsFolder()));
+    EXPECT_EQ(run.Ini(), kDefaultIni);
+    EXPECT_TRUE(fs::exists(run.SettingsFolder() / "save.dat")) << "the session's save database lives beside it";
+    EXPECT_TRUE(r.Logged("DirectX=700\n"));
+}
+
+TEST(Program, TheSettingsAreWrittenBackInTheirFormatsKeepingWhatTheProgramDoesNotKnow) {
+    ProgramRun run;
+    run.WriteIni(
+        "; written by hand\n"
+        "[other]\n"
+        "Key=1\n"
+        "\n"
+        "[nesu]\n"
+        "FullScreen=1\n"
+        "DisplaySpeed=7\n"
+        "MainVolume=300\n"
+        "BgmVolume=-5\n"
+        "SkipFrame=-3\n"
+        "Unknown=kept\n"
+        "MessageWait=9\n"
+        "BaseColor=1,2\n"
+        "FontName=IPAGothic\n"
+        "Options=-w -s\n");
+    run.env["NESU_AUDIO_WAV"] = run.Path("sound.wav").string();
+    run.script = SkipSplash() + "120 mark played\n";
+    const ProgramResult r = run.Run();
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_TRUE(r.Reached("played")) << r.err;
+    EXPECT_EQ(run.Ini(),
+              "; written by hand\n"
+              "[other]\n"
+              "Key=1\n"
+              "\n"
+              "[nesu]\n"
+              "FullScreen=0\n"  // -w of the Options: the window
+              "DisplaySpeed=1\n"
+              "MainVolume=44\n"
+              "BgmVolume=0\n"
+              "SkipFrame=1\n"
+              "Unknown=kept\n"
+              "MessageWait=2\n"
+              "BaseColor=1,2,240,160\n"
+              "FontName=IPAGothic\n"
+              "Options=-w -s\n"
+              "TextSkip1=1\n"
+              "TextSkip2=1\n"
+              "EnableVoice=1\n"
+              "EnableBgm=1\n"
+              "EnableSe=1\n"
+              "VoiceVolume=50\n"
+              "SeVolume=50\n"
+              "RefreshRate=0\n"
+              "SoundFreq=0\n"
+              "SoundPriority=0\n"
+              "StreamSize=4\n"
+              "MessageSkip=3\n");
+    EXPECT_FALSE(fs::exists(run.Path("sound.wav"))) << "-s of the Options: no sound output was opened";
+}
+
+TEST(Program, ASecondInstanceEndsAtOnceWithExitCode0) {
+    ProgramRun first;
+    first.script = "30 mark running\n" + SkipSplash(600) + "700 mark played\n";
+    first.Start();
+    ASSERT_TRUE(first.WaitForMark("running")) << first.StandardError();
+
+    ProgramRun second;
+    second.runtime = first.Path("runtime");
+    second.script = "0 mark second\n";
+    const ProgramResult s = second.Run();
+    EXPECT_EQ(s.exitCode, 0) << s.err;
+    EXPECT_FALSE(s.Reached("second")) << "it never ran a frame";
+    EXPECT_FALSE(s.Logged("DirectX")) << s.err;
+    EXPECT_FALSE(fs::exists(second.Path("docs"))) << "nor looked at its settings";
+
+    const ProgramResult f = first.Wait();
+    EXPECT_EQ(f.exitCode, 0) << f.err;
+    EXPECT_TRUE(f.Reached("played")) << "the first one went on undisturbed";
+}
+
+TEST(Program, TheSpeedAndScreenCommandsAreWrittenBackAsTheirSettings) {
+    const struct {
+        std::vector<int> commands;  // the last one is the row's
+        std::string key;
+        std::string value;
+    } rows[] = {
+        {{40008, 40004}, "SkipFrame", "1"},  {{40004, 40005}, "SkipFrame", "2"},
+        {{40004, 40006}, "SkipFrame", "4"},  {{40004, 40007}, "SkipFrame", "8"},
+        {{40004, 40008}, "SkipFrame", "16"}, {{40004, 40009}, "SkipFrame", "0"},
+        {{40020, 40017}, "MessageWait", "3"}, {{40017, 40018}, "MessageWait", "2"},
+        {{40017, 40019}, "MessageWait", "1"}, {{40017, 40020}, "MessageWait", "0"},
+        {{40025, 40022}, "MessageSkip", "4"}, {{40022, 40023}, "MessageSkip", "3"},
+        {{40022, 40024}, "MessageSkip", "2"}, {{40022, 40025}, "MessageSkip", "1"},
+        {{40001}, "FullScreen", "1"},         {{40001, 40001}, "FullScreen", "0"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.key + " " + std::to_string(row.commands.back()));
+        ProgramRun run;
+        run.script = SkipSplash();
+        for (int id : row.commands) run.script += "+10 command " + std::to_string(id) + "\n";
+        run.script += "+10 mark done\n";
+        const ProgramResult r = run.Run();
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_TRUE(r.Reached("done")) << r.err;
+        EXPECT_EQ(IniValue(run.Ini(), row.key), row.value);
+    }
+}
+
+// A brand picture of one colour, which tells a splash of these data from
+// the demo's own.
+constexpr uint32_t kMarkedBrand = 0x20C040;
+// A frame of the splash's hold (after its fade-in), with no click.
+const char kSplashShot[] = "150 screenshot shots/splash.png\n160 mark splash\n";
+
+void PutMarkedBrand(const fs::path& script_folder) {
+    pictures::PngPicture p;
+    p.width = 800;
+    p.height = 600;
+    for (int i = 0; i < 800 * 600; ++i) p.rows.insert(p.rows.end(), {0x20, 0xC0, 0x40});
+    fs::create_directories(script_folder);
+    std::vector<uint8_t> png = pictures::WritePng(p);
+    std::ofstream(script_folder / "brand.png", std::ios::binary)
+        .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+}
+
+// The demo's script archive with the marked brand, packed into `folder`.
+void PutMarkedScriptArchive(GameLayout& layout, const std::string& folder) {
+    layout.UnpackDemoArchive("script.saf", "unpacked");
+    PutMarkedBrand(layout.Path("unpacked"));
+    std::string error;
+    safpack::FolderRules rules;
+    rules.pack = true;
+    std::optional<safpack::SafNode> tree = safpack::ReadFolderTree(layout.Path("unpacked").string(), rules, &error);
+    ASSERT_TRUE(tree) << error;
+    auto bytes = safpack::BuildSafArchive(*tree, safpack::SafOptions{}, &error);
+    ASSERT_TRUE(bytes) << error;
+    ASSERT_TRUE(safpack::WriteFileBytes(layout.Path(folder + "/script.saf").string(), *bytes));
+}
+
+// The splash blends its picture over black, which may take a step off each
+// channel.
+bool ShowsMarkedBrand(const Picture& shot) {
+    if (shot.empty()) return false;
+    const uint32_t p = shot.At(400, 300);
+    for (int shift : {16, 8, 0}) {
+        const int got = static_cast<int>(p >> shift & 0xFF), want = static_cast<int>(kMarkedBrand >> shift & 0xFF);
+        if (got < want - 2 || got > want) return false;
+    }
+    return true;
+}
+
+TEST(Program, TheDataComeFromTheProgramFolderWhenSystemSafIsThereElseFromDataBesideIt) {
+    {
+        SCOPED_TRACE("only beside the program");
+        GameLayout layout;
+        layout.PutDemoArchives("bin");
+        ProgramRun run;
+        run.program = layout.Program();
+        run.script = kSplashShot;
+        const ProgramResult r = run.Run();
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_TRUE(r.Reached("splash"));
+        EXPECT_GT(LitPixels(run.Shot("splash")), 100000u);
+        EXPECT_FALSE(ShowsMarkedBrand(run.Shot("splash")));
+    }
+    {
+        SCOPED_TRACE("only in ../data/");
+        GameLayout layout;
+        layout.PutDemoArchives("data");
+        ProgramRun run;
+        run.program = layout.Program();
+        run.script = kSplashShot;
+        const ProgramResult r = run.Run();
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_TRUE(r.Reached("splash"));
+        EXPECT_GT(LitPixels(run.Shot("splash")), 100000u);
+    }
+    {
+        SCOPED_TRACE("both: the program folder's, all three");
+        GameLayout layout;
+        layout.PutDemoArchives("data");
+        layout.PutDemoArchives("bin", {"system.saf", "sound.saf"});
+        PutMarkedScriptArchive(layout, "bin");
+        ProgramRun run;
+        run.program = layout.Program();
+        run.script = kSplashShot;
+        const ProgramResult r = run.Run();
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_TRUE(r.Reached("splash"));
+        EXPECT_TRUE(ShowsMarkedBrand(run.Shot("splash")));
+    }
+}
+
+TEST(Program, DevelopmentModeReadsTheLooseFoldersUnlessMinusA) {
+    GameLayout layout;
+    layout.PutDemoArchives("data");
+    layout.UnpackDemoArchive("script.saf", "data/script/data");
+    layout.UnpackDemoArchive("sound.saf", "data/script/sound");
+    PutMarkedBrand(layout.Path("data/script/data"));
+    for (bool ignore_loose : {false, true}) {
+        SCOPED_TRACE(ignore_loose ? "-a" : "loose folders");
+        ProgramRun run;
+        run.program = layout.Program();
+        if (ignore_loose) run.args = {"-a"};
+        run.script = std::string(kSplashShot) + SkipSplash(170) + "300 screenshot shots/game.png\n300 mark played\n";
+        const ProgramResult r = run.Run();
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_TRUE(r.Reached("played")) << r.err;
+        EXPECT_EQ(ShowsMarkedBrand(run.Shot("splash")), !ignore_loose);
+        EXPECT_GT(LitPixels(run.Shot("game")), 100000u) << "the game plays from either";
+    }
+}
+
+TEST(Program, MissingGameDataAreNamedInOneBoxAndEndTheProgramWithExitCode1) {
+    const struct {
+        const char* what;
+        std::vector<std::string> system_in;  // folders that get the demo's system.saf
+        bool others = false;                 // script.saf and sound.saf beside it
+        bool loose_script = false;           // data/script/data/_start.txt (development mode)
+        std::vector<std::string> named;      // what the box names, from the layout's folder
+    } cases[] = {
+        {"nothing anywhere", {}, false, false,
+         {"bin/system.saf", "data/system.saf", "data/script.saf", "data/sound.saf"}},
+        {"system.saf alone", {"data"}, false, false, {"data/script.saf", "data/sound.saf"}},
+        {"loose script folder without its sound folder", {"data"}, true, true, {"data/script/sound"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        GameLayout layout;
+        for (const std::string& folder : c.system_in) {
+            layout.PutDemoArchives(folder, {"system.saf"});
+            if (c.others) layout.PutDemoArchives(folder, {"script.saf", "sound.saf"});
+        }
+        if (c.loose_script) WriteText(layout.Path("data/script/data/_start.txt"), "あ\n");
+        ProgramRun run;
+        run.program = layout.Program();
+        run.script = "0 mark started\n";
+        const ProgramResult r = run.Run();
+        EXPECT_EQ(r.exitCode, 1) << r.err;
+        std::string text = "データがありません。";
+        for (const std::string& n : c.named) text += "\\n" + layout.Path(n).string();
+        EXPECT_EQ(r.Boxes(), std::vector<std::string>{"\"エラー\": " + text + " -> ok"}) << r.err;
+        EXPECT_FALSE(r.Logged("Exception Error")) << "missing data are not an error of the program";
+        EXPECT_EQ(run.Ini(), kDefaultIni) << "the settings are written back";
+    }
+}
+
+}  // namespace
+}  // namespace nesu::test
