@@ -318,5 +318,127 @@ TEST(Program, MissingGameDataAreNamedInOneBoxAndEndTheProgramWithExitCode1) {
     }
 }
 
+TEST(Program, TheCloseBoxAndExitAskWithNoAsTheDefault) {
+    ProgramRun run;
+    run.script = SkipSplash() +
+                 "+10 close\n"
+                 "+10 command 40000\n"
+                 "+10 mark kept\n"
+                 "+10 command 40005\n"  // a setting to find written back
+                 "+10 close\n"
+                 "box answer yes\n"
+                 "+30 mark after\n";
+    const ProgramResult r = run.Run();
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    const std::string question = "\"終了\": 終了してもよろしいですか？ -> ";
+    EXPECT_EQ(r.Boxes(), (std::vector<std::string>{question + "no", question + "no", question + "yes"})) << r.err;
+    EXPECT_TRUE(r.Reached("kept")) << "No leaves the game running";
+    EXPECT_FALSE(r.Reached("after")) << "Yes ends it";
+    EXPECT_EQ(IniValue(run.Ini(), "SkipFrame"), "2");
+}
+
+TEST(Program, CtrlZAsksEvenWhileTheScenarioCommandsAreGreyedAndYesLeavesTheGame) {
+    // Ctrl+Z during the splash, where the scenario commands are greyed: the
+    // load command is ignored, the accelerator asks.
+    ProgramRun run;
+    run.script =
+        "100 command 40011\n"
+        "+5 key-down 0x1D\n"
+        "+1 key-down 0x2C\n"
+        "box answer no\n"
+        "+1 key-up 0x2C\n"
+        "+1 key-up 0x1D\n" +
+        SkipSplash(120) +
+        "+10 key-down 0x1D\n"
+        "+1 key-down 0x2C\n"
+        "box mark asked\n"
+        "+1 key-up 0x2C\n"
+        "+1 key-up 0x1D\n"
+        "+60 mark after\n";
+    const ProgramResult r = run.Run();
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_TRUE(r.Logged("headless: command 40011 ignored: its menu item \"ロードする(L)\" is greyed")) << r.err;
+    const std::string question = "\"確認\": シナリオを少し戻ります。よろしいですか？ -> ";
+    EXPECT_EQ(r.Boxes(), (std::vector<std::string>{question + "no", question + "yes"})) << r.err;
+    EXPECT_TRUE(r.Reached("asked"));
+    EXPECT_FALSE(r.Reached("after")) << "the scenario-back request ends the session, and with it the game";
+    EXPECT_EQ(run.Ini(), kDefaultIni);
+}
+
+// A development layout whose start file is the given text (UTF-8, stored
+// in CP932) over the demo's other data.
+void PutLooseGame(GameLayout& layout, const std::string& start_utf8) {
+    layout.PutDemoArchives("data", {"system.saf"});
+    layout.UnpackDemoArchive("script.saf", "data/script/data");
+    layout.UnpackDemoArchive("sound.saf", "data/script/sound");
+    WriteText(layout.Path("data/script/data/_start.txt"), Utf16ToCp932(Utf8ToUtf16(start_utf8)));
+}
+
+TEST(Program, AnErrorThatStopsTheGameIsReportedAfterTheSettingsAreWrittenBackWithExitCode1) {
+    const struct {
+        const char* what;
+        std::string start;
+        std::string trace;   // the engine's own line on standard error
+        std::string report;  // the end of the box's text, lines joined by "\n"
+    } cases[] = {
+        {"runtime error", "あ\n.JMP NOWHERE\n", "_start.txt(3): Runtime Error: ラベルが見つかりません。[NOWHERE]\n",
+         "Type: 0\\nSource: _start.txt\\nLine: 3\\nPtr: 0000000000000000\\nMessage: ラベルが見つかりません。[NOWHERE]"},
+        {"compile error", "あ\n.JMP\n", "",
+         "Type: 0\\nSource: _start.txt\\nLine: 3\\nPtr: 0000000000000000\\nMessage: syntax error"},
+        // An error exception of a command inside the script run.
+        {"damaged picture", "あ\n.GRP BGZ0000\nい\n", "", "Message: Script Error: JPEG decode error 'BGZ0000'."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        GameLayout layout;
+        PutLooseGame(layout, c.start);
+        WriteText(layout.Path("data/script/data/BGZ0000.jpg"), "not a JPEG");
+        ProgramRun run;
+        run.program = layout.Program();
+        run.script = "15 command 40005\n15 mark splash\n" + SkipSplash(20) + "+200 mark after\n";
+        const ProgramResult r = run.Run();
+        EXPECT_EQ(r.exitCode, 1) << r.err;
+        EXPECT_TRUE(r.Reached("splash")) << r.err;
+        EXPECT_FALSE(r.Reached("after"));
+        if (!c.trace.empty()) {
+            EXPECT_TRUE(r.Logged(c.trace)) << r.err;
+        }
+        EXPECT_TRUE(r.Logged("Exception Error:\n    Type: 0\n")) << r.err;
+        const std::vector<std::string> boxes = r.Boxes();
+        ASSERT_EQ(boxes.size(), 1u) << r.err;
+        EXPECT_EQ(boxes[0].rfind("\"Ostrevane 体験版 Exception Error\": ", 0), 0u) << boxes[0];
+        EXPECT_NE(boxes[0].find(c.report), std::string::npos) << boxes[0];
+        EXPECT_LT(r.err.find("Exception Error:"), r.err.find("headless: message box")) << "the box comes last";
+        EXPECT_EQ(IniValue(run.Ini(), "SkipFrame"), "2") << "the settings were written back";
+    }
+}
+
+TEST(Program, SoundOffWithMinusSOpensNoOutput) {
+    for (bool silent : {false, true}) {
+        SCOPED_TRACE(silent ? "-s" : "sound on");
+        ProgramRun run;
+        if (silent) run.args = {"-s"};
+        run.env["NESU_AUDIO_WAV"] = run.Path("sound.wav").string();
+        run.script = SkipSplash() + "400 screenshot shots/game.png\n400 mark played\n";
+        const ProgramResult r = run.Run();
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_TRUE(r.Reached("played")) << r.err;
+        EXPECT_GT(LitPixels(run.Shot("game")), 100000u) << "the game plays either way";
+        const std::string wav = ReadText(run.Path("sound.wav"));
+        if (silent) {
+            EXPECT_TRUE(wav.empty()) << "no output was opened";
+        } else {
+            // The scenario's music and train sound from the first page on.
+            ASSERT_GT(wav.size(), 44u + 44100u * 4u);
+            size_t loud = 0;
+            for (size_t i = 44; i + 1 < wav.size(); i += 2) {
+                const int16_t v = static_cast<int16_t>(static_cast<uint8_t>(wav[i]) | static_cast<uint8_t>(wav[i + 1]) << 8);
+                loud += v > 1000 || v < -1000;
+            }
+            EXPECT_GT(loud, 1000u);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace nesu::test
