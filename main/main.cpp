@@ -10,6 +10,11 @@
 #include "main/win_main.h"
 #include "platform/files.h"
 
+// fontconfig keeps its parsed configuration for the life of the process
+// where LeakSanitizer cannot see a pointer to it (sanitizer builds only
+// read this); the program's own leaks still count.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
 int main(int argc, char** argv) {
     try {
         std::vector<std::u16string> args;

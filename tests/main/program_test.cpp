@@ -440,5 +440,30 @@ TEST(Program, SoundOffWithMinusSOpensNoOutput) {
     }
 }
 
+TEST(Program, TheOptionsOfTheCommandLine) {
+    {
+        SCOPED_TRACE("--SELDRIVER: Cancel in the driver dialog takes the first driver");
+        ProgramRun run;
+        run.args = {"--seldriver"};
+        run.script = "dialog mark drivers\n+0 dialog escape\n" + SkipSplash() + "200 mark played\n";
+        const ProgramResult r = run.Run();
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_TRUE(r.Reached("drivers")) << r.err;
+        EXPECT_TRUE(r.Reached("played")) << r.err;
+    }
+    for (bool debug : {false, true}) {
+        SCOPED_TRACE(debug ? "-d2 keeps the debug popup" : "without -d it is gone");
+        ProgramRun run;
+        run.args = {"-m", "-e", "-i", "-ox", debug ? "-D2" : "-q"};
+        // The variables command is greyed outside the page break: a player
+        // cannot choose it where the popup is there.
+        run.script = SkipSplash() + "+10 command 40013\n+10 mark played\n";
+        const ProgramResult r = run.Run();
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_TRUE(r.Reached("played")) << r.err;
+        EXPECT_EQ(r.Logged("headless: command 40013 ignored: its menu item \"変数表示\" is greyed"), debug) << r.err;
+    }
+}
+
 }  // namespace
 }  // namespace nesu::test
