@@ -4,6 +4,7 @@
 // the errors that stop it.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -463,6 +464,36 @@ TEST(Program, TheOptionsOfTheCommandLine) {
         EXPECT_TRUE(r.Reached("played")) << r.err;
         EXPECT_EQ(r.Logged("headless: command 40013 ignored: its menu item \"変数表示\" is greyed"), debug) << r.err;
     }
+}
+
+TEST(Program, TheLoadCommandOpensTheLoadDialogAndCancelChangesNothing) {
+    ProgramRun run;
+    run.script = SkipSplash() +
+                 "+30 command 40011\n"
+                 "dialog mark load\n"
+                 "+0 dialog escape\n"
+                 "+30 mark after\n";
+    const ProgramResult r = run.Run();
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_TRUE(r.Reached("load")) << r.err;
+    EXPECT_TRUE(r.Reached("after")) << "the game goes on";
+    EXPECT_TRUE(r.Boxes().empty()) << r.err;
+}
+
+TEST(Program, AnInstalledProgramFindsItsDataInTheDataFolderBesideBin) {
+    TempFolder prefix;
+    const std::string command = std::string("\"") + NESU_CMAKE_COMMAND + "\" --install \"" + NESU_BUILD_DIR +
+                                "\" --prefix \"" + prefix.path().string() + "\" > /dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    for (const char* name : {"bin/nesu", "data/system.saf", "data/script.saf", "data/sound.saf"})
+        EXPECT_TRUE(fs::exists(prefix.path() / name)) << name;
+    ProgramRun run;
+    run.program = (prefix.path() / "bin/nesu").string();
+    run.script = kSplashShot;
+    const ProgramResult r = run.Run();
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_TRUE(r.Reached("splash")) << r.err;
+    EXPECT_GT(LitPixels(run.Shot("splash")), 100000u);
 }
 
 }  // namespace
