@@ -172,13 +172,17 @@ public:
             const size_t eq = kv.find('=');
             if (eq != std::string::npos) vars[kv.substr(0, eq)] = kv.substr(eq + 1);
         }
-        vars["NESU_PLATFORM"] = "headless";
-        vars["NESU_SCRIPT"] = Path("script.txt").string();
+        vars["NESU_PLATFORM"] = platform;
+        vars.erase("NESU_SCRIPT");
+        vars.erase("NESU_FRAME_LIMIT");
+        vars.erase("NESU_AUDIO_WAV");
+        if (platform == "headless") {
+            vars["NESU_SCRIPT"] = Path("script.txt").string();
+            vars["NESU_FRAME_LIMIT"] = std::to_string(frameLimit);
+        }
         vars["NESU_DOCUMENTS"] = Path("docs").string();
         vars["XDG_RUNTIME_DIR"] = (runtime.empty() ? Path("runtime") : runtime).string();
         vars["TMPDIR"] = Path("tmp").string();
-        vars["NESU_FRAME_LIMIT"] = std::to_string(frameLimit);
-        vars.erase("NESU_AUDIO_WAV");
         for (const auto& [k, v] : env) vars[k] = v;
         std::vector<std::string> env_strings;
         for (const auto& [k, v] : vars) env_strings.push_back(k + "=" + v);
@@ -205,8 +209,19 @@ public:
         }
     }
 
+    // Whether the program has ended, without waiting for it.
+    bool Ended() {
+        if (pid_ <= 0) return true;
+        int status = 0;
+        if (::waitpid(pid_, &status, WNOHANG) != pid_) return false;
+        ended_code_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        pid_ = -1;
+        return true;
+    }
+
     ProgramResult Wait() {
         ProgramResult r;
+        r.exitCode = ended_code_;
         if (pid_ > 0) {
             int status = 0;
             ::waitpid(pid_, &status, 0);
@@ -237,6 +252,8 @@ public:
     }
 
     std::string program = kProgramPath;
+    // "headless" (driven by `script`) or "gtk" (driven from outside).
+    std::string platform = "headless";
     std::vector<std::string> args;
     std::string script;
     std::map<std::string, std::string> env;
@@ -246,6 +263,7 @@ public:
 private:
     TempFolder folder_;
     pid_t pid_ = -1;
+    int ended_code_ = -1;
 };
 
 // The program and the game data laid out in a folder of their own: a copy

@@ -466,6 +466,29 @@ TEST(Program, TheOptionsOfTheCommandLine) {
     }
 }
 
+TEST(Program, FailuresOfTheStartShowTheirBoxAndEndWithExitCode1) {
+    {
+        SCOPED_TRACE("a response file that is not there");
+        ProgramRun run;
+        run.args = {"@" + run.Path("nothing.txt").string()};
+        const ProgramResult r = run.Run();
+        EXPECT_EQ(r.exitCode, 1) << r.err;
+        EXPECT_EQ(r.Boxes(), std::vector<std::string>{"\"Error\": File not found '" + run.Path("nothing.txt").string() +
+                                                      "' -> ok"});
+        EXPECT_FALSE(r.Logged("DirectX")) << "the engine never started";
+    }
+    {
+        SCOPED_TRACE("a settings folder that cannot be made");
+        ProgramRun run;
+        WriteText(run.Path("docs/brindlecot"), "a file where the folder goes");
+        const ProgramResult r = run.Run();
+        EXPECT_EQ(r.exitCode, 1) << r.err;
+        EXPECT_EQ(r.Boxes(), std::vector<std::string>{"\"エラー\": Error: 無効なディレクトリ名です。(" +
+                                                      run.Path("docs").string() + "/brindlecot/nesu_trial/) -> ok"});
+        EXPECT_FALSE(r.Logged("DirectX")) << "the engine never started";
+    }
+}
+
 TEST(Program, TheLoadCommandOpensTheLoadDialogAndCancelChangesNothing) {
     ProgramRun run;
     run.script = SkipSplash() +
