@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "tests/main/program_run.h"
+#include "tests/main/shell_state.h"
 #include "tools/picture_writers/picture_writers.h"
 #include "tools/safpack/folder_tree.h"
 #include "tools/safpack/saf_writer.h"
@@ -28,30 +30,6 @@ std::string SkipSplash(int at = 20) {
            "+5 button-down left\n"
            "+1 button-up left\n";
 }
-
-// The settings file of a first start, as the program writes it.
-const char kDefaultIni[] =
-    "[nesu]\n"
-    "FullScreen=0\n"
-    "DisplaySpeed=0\n"
-    "TextSkip1=1\n"
-    "TextSkip2=1\n"
-    "BaseColor=64,64,240,160\n"
-    "FontName=ＭＳ 明朝\n"
-    "EnableVoice=1\n"
-    "EnableBgm=1\n"
-    "EnableSe=1\n"
-    "MainVolume=50\n"
-    "BgmVolume=50\n"
-    "VoiceVolume=50\n"
-    "SeVolume=50\n"
-    "SkipFrame=1\n"
-    "RefreshRate=0\n"
-    "SoundFreq=0\n"
-    "SoundPriority=0\n"
-    "StreamSize=4\n"
-    "MessageWait=2\n"
-    "MessageSkip=3\n";
 
 // The value of a key in the settings text, or "(none)".
 std::string IniValue(const std::string& ini, const std::string& key) {
@@ -73,7 +51,7 @@ TEST(Program, TheFirstStartMakesTheSettingsFolderAndWritesEveryKey) {
     EXPECT_GT(LitPixels(run.Shot("game")), 100000u) << "the game's first picture is on screen";
     EXPECT_NE(run.Shot("splash"), run.Shot("game"));
     EXPECT_TRUE(fs::is_directory(run.SettingsFolder()));
-    EXPECT_EQ(run.Ini(), kDefaultIni);
+    EXPECT_EQ(run.Ini(), kDefaultSettingsText);
     EXPECT_TRUE(fs::exists(run.SettingsFolder() / "save.dat")) << "the session's save database lives beside it";
     EXPECT_TRUE(r.Logged("DirectX=700\n"));
 }
@@ -224,10 +202,25 @@ bool ShowsMarkedBrand(const Picture& shot) {
 }
 
 TEST(Program, TheDataComeFromTheProgramFolderWhenSystemSafIsThereElseFromDataBesideIt) {
-    {
-        SCOPED_TRACE("only beside the program");
+    const struct {
+        const char* what;
+        std::function<void(GameLayout&)> put;
+        bool marked;  // the splash is the marked one of bin/
+    } cases[] = {
+        {"only beside the program", [](GameLayout& l) { l.PutDemoArchives("bin"); }, false},
+        {"only in ../data/", [](GameLayout& l) { l.PutDemoArchives("data"); }, false},
+        {"both: the program folder's, all three",
+         [](GameLayout& l) {
+             l.PutDemoArchives("data");
+             l.PutDemoArchives("bin", {"system.saf", "sound.saf"});
+             PutMarkedScriptArchive(l, "bin");
+         },
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
         GameLayout layout;
-        layout.PutDemoArchives("bin");
+        c.put(layout);
         ProgramRun run;
         run.program = layout.Program();
         run.script = kSplashShot;
@@ -235,33 +228,7 @@ TEST(Program, TheDataComeFromTheProgramFolderWhenSystemSafIsThereElseFromDataBes
         EXPECT_EQ(r.exitCode, 0) << r.err;
         EXPECT_TRUE(r.Reached("splash"));
         EXPECT_GT(LitPixels(run.Shot("splash")), 100000u);
-        EXPECT_FALSE(ShowsMarkedBrand(run.Shot("splash")));
-    }
-    {
-        SCOPED_TRACE("only in ../data/");
-        GameLayout layout;
-        layout.PutDemoArchives("data");
-        ProgramRun run;
-        run.program = layout.Program();
-        run.script = kSplashShot;
-        const ProgramResult r = run.Run();
-        EXPECT_EQ(r.exitCode, 0) << r.err;
-        EXPECT_TRUE(r.Reached("splash"));
-        EXPECT_GT(LitPixels(run.Shot("splash")), 100000u);
-    }
-    {
-        SCOPED_TRACE("both: the program folder's, all three");
-        GameLayout layout;
-        layout.PutDemoArchives("data");
-        layout.PutDemoArchives("bin", {"system.saf", "sound.saf"});
-        PutMarkedScriptArchive(layout, "bin");
-        ProgramRun run;
-        run.program = layout.Program();
-        run.script = kSplashShot;
-        const ProgramResult r = run.Run();
-        EXPECT_EQ(r.exitCode, 0) << r.err;
-        EXPECT_TRUE(r.Reached("splash"));
-        EXPECT_TRUE(ShowsMarkedBrand(run.Shot("splash")));
+        EXPECT_EQ(ShowsMarkedBrand(run.Shot("splash")), c.marked);
     }
 }
 
@@ -315,7 +282,7 @@ TEST(Program, MissingGameDataAreNamedInOneBoxAndEndTheProgramWithExitCode1) {
         for (const std::string& n : c.named) text += "\\n" + layout.Path(n).string();
         EXPECT_EQ(r.Boxes(), std::vector<std::string>{"\"エラー\": " + text + " -> ok"}) << r.err;
         EXPECT_FALSE(r.Logged("Exception Error")) << "missing data are not an error of the program";
-        EXPECT_EQ(run.Ini(), kDefaultIni) << "the settings are written back";
+        EXPECT_EQ(run.Ini(), kDefaultSettingsText) << "the settings are written back";
     }
 }
 
@@ -363,7 +330,7 @@ TEST(Program, CtrlZAsksEvenWhileTheScenarioCommandsAreGreyedAndYesLeavesTheGame)
     EXPECT_EQ(r.Boxes(), (std::vector<std::string>{question + "no", question + "yes"})) << r.err;
     EXPECT_TRUE(r.Reached("asked"));
     EXPECT_FALSE(r.Reached("after")) << "the scenario-back request ends the session, and with it the game";
-    EXPECT_EQ(run.Ini(), kDefaultIni);
+    EXPECT_EQ(run.Ini(), kDefaultSettingsText);
 }
 
 // A development layout whose start file is the given text (UTF-8, stored

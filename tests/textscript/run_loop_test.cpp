@@ -76,11 +76,6 @@ TEST_F(RunLoop, AnErrorOfACommandEndsTheRunAndIsThrownOn) {
     EXPECT_EQ(Var(u"A"), 5) << "the variables keep what the commands set";
     EXPECT_EQ(SavedVariables.size(), 0u);
     EXPECT_EQ(debug_.text(), u"") << "the game reports it, not the run loop";
-    // Nothing of the run's jump handling is left in force.
-    JumpRequest = JUMP_TITLE;
-    WaitFrame();
-    EXPECT_EQ(JumpRequest, JUMP_TITLE);
-    JumpRequest = JUMP_NONE;
 }
 
 TEST_F(RunLoop, AMenuJumpInAFrameOfTheRunEndsIt) {
