@@ -69,6 +69,7 @@ public:
         FrameTargets = FRAMETARGETS{};
         root_.Detach();
         FreeAllACT();
+        Input_Reset();
         DestroyWindowHandle(window_);
         UnregisterWindowClass(u"NESU");
     }

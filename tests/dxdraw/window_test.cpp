@@ -221,6 +221,7 @@ protected:
         DxDraw::SurfaceLostFlag = 0;
     }
     void TearDown() override {
+        Input_Reset();
         frame_.m_pDisplay = nullptr;
         display_.Release();
         DestroyWindowHandle(frame_.m_hWnd);
