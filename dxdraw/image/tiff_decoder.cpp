@@ -114,9 +114,11 @@ PackedDib LoadTiffToDib(const void* data, size_t size) {
     // Without the tag a strip holds the whole picture.
     TIFFGetFieldDefaulted(tif.get(), TIFFTAG_ROWSPERSTRIP, &rows_per_strip);
     TIFFGetField(tif.get(), TIFFTAG_PHOTOMETRIC, &photometric);
-    if (width == 0 || height == 0 || width > static_cast<uint32_t>(kMaxImageSide) ||
-        height > static_cast<uint32_t>(kMaxImageSide))
+    if (!IsPictureSizeAccepted(width, height)) {
+        TIFFErrorExtR(tif.get(), "LoadTiffToDib", "a picture of %u x %u pixels is larger than the program takes",
+                      width, height);
         return {};
+    }
     rows_per_strip = std::clamp<uint32_t>(rows_per_strip, 1, height);
 
     const bool palette = photometric == PHOTOMETRIC_PALETTE;
