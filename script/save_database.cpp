@@ -92,20 +92,6 @@ private:
     SQLite3Statement* st_ = nullptr;
 };
 
-// The comment's bytes that fit the header: at most 35, never half of a
-// double-byte character.
-size_t CommentLength(const char* comment) {
-    constexpr size_t kMax = SAVEDATA2::kCommentBytes - 1;
-    size_t n = 0;
-    while (n < kMax && comment[n] != 0) {
-        const bool pair = IsCp932LeadByte(static_cast<uint8_t>(comment[n]));
-        const size_t width = pair ? 2 : 1;
-        if (n + width > kMax || (pair && comment[n + 1] == 0)) break;
-        n += width;
-    }
-    return n;
-}
-
 }  // namespace
 
 SaveDatabase::~SaveDatabase() { CloseConnection(); }
@@ -294,7 +280,11 @@ int SaveDatabase::UpdateComment(int number, const char* comment) {
         if (!stored.empty()) std::memcpy(header.get(), stored.data(), std::min(stored.size(), sizeof(SAVEDATA2)));
     }
     std::memset(header->comment, 0, sizeof header->comment);
-    if (comment != nullptr) std::memcpy(header->comment, comment, CommentLength(comment));
+    if (comment != nullptr) {
+        // At most 35 bytes, never half of a double-byte character.
+        const std::string_view text(comment, strnlen(comment, SAVEDATA2::kCommentBytes));
+        std::memcpy(header->comment, comment, Cp932FittingLength(text, SAVEDATA2::kCommentBytes - 1));
+    }
     Statement st(db_, u"UPDATE entry SET header=? WHERE number=?;");
     st.BindBlob(1, header.get(), sizeof(SAVEDATA2));
     st.BindInt(2, number);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "lib/text.h"
+
 namespace nesu {
 
 COMMONDATA CommonData = {-1, {}, {}, {}};
@@ -43,5 +45,15 @@ bool Test(int n) {
 }
 
 }  // namespace ReadFlags
+
+size_t Cp932FittingLength(std::string_view text, size_t max_bytes) {
+    size_t n = 0;
+    while (n < text.size()) {
+        const size_t width = IsCp932LeadByte(static_cast<uint8_t>(text[n])) ? 2 : 1;
+        if (n + width > max_bytes || n + width > text.size()) break;
+        n += width;
+    }
+    return n;
+}
 
 }  // namespace nesu

@@ -9,6 +9,10 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
+
+#include "dxdraw/image/dib.h"
+#include "script/state/game_state.h"
 
 namespace nesu {
 
@@ -51,17 +55,71 @@ void Set(int n);
 bool Test(int n);
 }  // namespace ReadFlags
 
-// The header of a save slot (the column "header" of the entry table). The
-// save database reads and writes it whole and edits only its comment; the
-// slot code lays out the rest.
+// The local date and time of a save, as the platform clock gives it.
+struct SYSTEMTIME {
+    uint16_t wYear;
+    uint16_t wMonth;      // 1..12
+    uint16_t wDayOfWeek;  // 0 Sunday .. 6 Saturday
+    uint16_t wDay;        // 1..31
+    uint16_t wHour;
+    uint16_t wMinute;
+    uint16_t wSecond;
+    uint16_t wMilliseconds;
+};
+static_assert(sizeof(SYSTEMTIME) == 16);
+
+// The header of a save slot (the column "header" of the entry table): the
+// comment and the time the list shows, the page to resume at, a 140 x 105
+// thumbnail as the 32-bit drawing surface stores it, and the five page-state
+// records (see PAGESTATE).
 struct SAVEDATA2 {
     static constexpr size_t kCommentBytes = 36;  // 35 bytes and the NUL
+    static constexpr int kThumbnailWidth = 140;
+    static constexpr int kThumbnailHeight = 105;
+    static constexpr size_t kThumbnailRowBytes = 560;  // 32 x 140 / 8, a multiple of 4
+    static constexpr size_t kThumbnailPixelBytes = 65536;
 
-    int32_t reserved;              // always 0
-    char comment[kCommentBytes];   // CP932, NUL-terminated
-    uint8_t body[65756];           // date, thumbnail and page states
+    int32_t reserved;                       // always 0
+    char comment[kCommentBytes];            // CP932, NUL-terminated
+    SYSTEMTIME time;                        // local time of the save
+    int32_t page;                           // the page to resume at
+    DxDraw::BITMAPINFOHEADER thumbnailHeader;  // 140 x 105, 32 bits, rows bottom-up; all 0 without a picture
+    uint8_t thumbnailPixels[kThumbnailPixelBytes];  // 105 rows of 560 bytes, bottom row first, then zeros
+    PAGESTATE pageState[PAGE_RECORD_COUNT];  // base, CHL, BGM, SE1, SE2
 };
 static_assert(sizeof(SAVEDATA2) == 65796);
+static_assert(offsetof(SAVEDATA2, reserved) == 0);
 static_assert(offsetof(SAVEDATA2, comment) == 4);
+static_assert(offsetof(SAVEDATA2, time) == 40);
+static_assert(offsetof(SAVEDATA2, page) == 56);
+static_assert(offsetof(SAVEDATA2, thumbnailHeader) == 60);
+static_assert(offsetof(SAVEDATA2, thumbnailPixels) == 100);
+static_assert(offsetof(SAVEDATA2, pageState) == 65636);
+static_assert(SAVEDATA2::kThumbnailRowBytes * SAVEDATA2::kThumbnailHeight <= SAVEDATA2::kThumbnailPixelBytes);
+
+// The first 56 bytes of a header: what a line of the save list shows.
+struct SLOTSUMMARY {
+    int32_t reserved;
+    char comment[SAVEDATA2::kCommentBytes];  // NUL-terminated only when it is shorter than 36 bytes
+    SYSTEMTIME time;
+};
+static_assert(sizeof(SLOTSUMMARY) == offsetof(SAVEDATA2, page));
+static_assert(offsetof(SLOTSUMMARY, comment) == offsetof(SAVEDATA2, comment));
+static_assert(offsetof(SLOTSUMMARY, time) == offsetof(SAVEDATA2, time));
+
+// The 65576 bytes of a header from offset 60: the thumbnail as a packed
+// device-independent bitmap.
+struct SLOTTHUMBNAIL {
+    DxDraw::BITMAPINFOHEADER header;
+    uint8_t pixels[SAVEDATA2::kThumbnailPixelBytes];
+};
+static_assert(sizeof(SLOTTHUMBNAIL) == 65576);
+static_assert(offsetof(SLOTTHUMBNAIL, pixels) ==
+              offsetof(SAVEDATA2, thumbnailPixels) - offsetof(SAVEDATA2, thumbnailHeader));
+
+// The length of the longest start of CP932 text that fits in max_bytes and
+// ends on a character boundary (a lead byte without its second byte is
+// left out).
+size_t Cp932FittingLength(std::string_view text, size_t max_bytes);
 
 }  // namespace nesu

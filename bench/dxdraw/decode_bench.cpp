@@ -15,6 +15,7 @@
 #include <jpeglib.h>
 
 #include "bench/dxdraw/anchor_timing.h"
+#include "bench/dxdraw/png_memory_reader.h"
 #include "dxdraw/image/image.h"
 #include "dxdraw/image/jpeg_decoder.h"
 #include "dxdraw/image/png_decoder.h"
@@ -51,22 +52,12 @@ const std::vector<uint8_t>& JpegFile() {
     return file;
 }
 
-struct Reader {
-    const uint8_t* data;
-    size_t position;
-};
-void ReadPng(png_structp png, png_bytep out, size_t n) {
-    auto* r = static_cast<Reader*>(png_get_io_ptr(png));
-    std::memcpy(out, r->data + r->position, n);
-    r->position += n;
-}
-
 // libpng alone: the rows as stored, into one buffer.
 void LibraryPng(std::vector<uint8_t>& out) {
-    Reader reader{PngFile().data(), 0};
+    bench::PngMemoryReader reader{PngFile().data(), 0};
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
-    png_set_read_fn(png, &reader, ReadPng);
+    png_set_read_fn(png, &reader, bench::PngMemoryReader::Read);
     png_read_info(png, info);
     std::vector<png_bytep> rows(kHeight);
     for (int y = 0; y < kHeight; ++y) rows[y] = out.data() + static_cast<size_t>(y) * kWidth * 3;

@@ -6,10 +6,7 @@
 
 #include <chrono>
 
-#include "dxdraw/dxdraw/screen_surface.h"
-#include "dxdraw/input/input.h"
-#include "dxdraw/window/window_message.h"
-#include "lib/act.h"
+#include "bench/frame/frame_rig.h"
 #include "platform/headless/headless_platform.h"
 #include "platform/platform.h"
 #include "script/frame/frame_loop.h"
@@ -20,66 +17,20 @@ namespace {
 
 constexpr double kFrameSeconds = 1.0 / 60.0;
 
-// The headless clock with a pacer that does not wait at all.
-class UnpacedPlatform : public platform::HeadlessPlatform {
-public:
-    class UnpacedClock : public platform::Clock {
-    public:
-        explicit UnpacedClock(HeadlessPlatform& p) : p_(p) {}
-        uint32_t Milliseconds() override { return p_.HeadlessPlatform::clock().Milliseconds(); }
-        uint64_t Counter() override { return p_.HeadlessPlatform::clock().Counter(); }
-        uint64_t CounterFrequency() override { return p_.HeadlessPlatform::clock().CounterFrequency(); }
-        platform::LocalDateTime LocalTime() override { return {}; }
-        void WaitForNextFrame() override {}
-
-    private:
-        HeadlessPlatform& p_;
-    };
-    UnpacedPlatform() : clock_(*this) {}
-    platform::Clock& clock() override { return clock_; }
-
-private:
-    UnpacedClock clock_;
-};
-
-// The engine's set-up as far as the frame needs it.
+// The engine's set-up as far as the frame needs it, with the scene empty:
+// the screen under the root.
 class Engine {
 public:
     Engine() {
-        WindowClassInfo info;
-        info.procedure = DefaultWindowProc;
-        info.className = u"NESU";
-        RegisterWindowClass(info);
-        window_ = CreateWindowHandle(0, u"NESU", u"bench", 0, {0, 0, 800, 600}, WindowHandle::kNone, nullptr, nullptr);
-        INPUTDESC desc;
-        desc.window = window_;
-        Input_Init(&desc);
-        InitACT();
-        // The engine's scene with nothing in it: the screen under the root.
-        screen_ = new DxDraw::DxScreenSurface32(nullptr, nullptr);
-        screen_->CreateBackBuffer(800, 600);
-        root_.AddChild(screen_);
-        FrameTargets.root = &root_;
-        FrameTargets.screen = screen_;
         SkipFrame = 0;
         PumpMessages();
         RunFrame();  // the first frame paints the new window
     }
-    ~Engine() {
-        FrameTargets = FRAMETARGETS{};
-        root_.Detach();
-        FreeAllACT();
-        Input_Reset();
-        DestroyWindowHandle(window_);
-        UnregisterWindowClass(u"NESU");
-    }
 
 private:
-    UnpacedPlatform platform_;
+    bench::UnpacedPlatform platform_;
     platform::ScopedCurrentPlatform current_{&platform_};
-    WindowHandle window_ = WindowHandle::kNone;
-    DxDraw::DxDrawGroup root_;
-    DxDraw::DxScreenSurface32* screen_ = nullptr;
+    bench::FrameRig rig_;
 };
 
 template <class F>

@@ -13,14 +13,14 @@
 // most 1.2x the plain INSERT); "cost" is its inverse; "same_ratio" = time of
 // the plain calls of the same statements / our time.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <chrono>
+#include <cstddef>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <string>
 
+#include "bench/script/save_bench_support.h"
 #include "lib/text.h"
 #include "script/save_database.h"
 
@@ -28,58 +28,10 @@ namespace nesu {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-class Folder {
-public:
-    explicit Folder(const char* name) {
-        path_ = std::filesystem::temp_directory_path() / ("nesu_bench_" + std::to_string(::getpid()) + "_" + name);
-        std::filesystem::remove_all(path_);
-        std::filesystem::create_directories(path_);
-    }
-    ~Folder() { std::filesystem::remove_all(path_); }
-    std::u16string U16() const { return Utf8ToUtf16(path_.string()); }
-
-private:
-    std::filesystem::path path_;
-};
-
-// A folder with a save database made by the game's own code.
-struct SaveFile {
-    Folder folder;
-    SaveDatabase db;
-    explicit SaveFile(const char* name) : folder(name) {
-        db.SetFolder(folder.U16());
-        SaveDatabaseSession session(db);
-        db.CreateTables();
-        session.Commit();
-    }
-};
-
-bool Exec(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
-
-// One statement through the plain calls: prepare, bind, one step, finalize.
-// Returns the step's result, or the failing call's.
-template <class Bind>
-int RunPlain(sqlite3* db, const char16_t* sql, Bind bind) {
-    sqlite3_stmt* st = nullptr;
-    int rc = sqlite3_prepare16_v2(db, sql, -1, &st, nullptr);
-    if (rc != SQLITE_OK) return rc;
-    bind(st);
-    rc = sqlite3_step(st);
-    sqlite3_finalize(st);
-    return rc;
-}
-
-// The plain minimum: the whole row in one INSERT; a row of the slot is
-// replaced.
-bool PlainInsert(sqlite3* db, int number, const SAVEDATA2& header, const std::vector<uint8_t>& blob) {
-    return RunPlain(db, u"INSERT OR REPLACE INTO entry(id,number,header,backlog,value_data) VALUES(?1,?1,?2,NULL,?3);",
-                    [&](sqlite3_stmt* st) {
-                        sqlite3_bind_int(st, 1, number);
-                        sqlite3_bind_blob(st, 2, &header, sizeof header, SQLITE_STATIC);
-                        sqlite3_bind_blob(st, 3, blob.data(), static_cast<int>(blob.size()), SQLITE_STATIC);
-                    }) == SQLITE_DONE;
-}
+using bench::PlainInsert;
+using bench::PlainSave;
+using bench::RunPlain;
+using bench::SaveFile;
 
 // The statements of a slot save, through the plain calls.
 bool PlainSameStatements(sqlite3* db, int number, const SAVEDATA2& header, const std::vector<uint8_t>& blob) {
@@ -103,15 +55,6 @@ bool PlainSameStatements(sqlite3* db, int number, const SAVEDATA2& header, const
            }) == SQLITE_DONE;
 }
 
-// A transaction of its own around one save, on a connection of its own.
-template <class Save>
-bool PlainSave(const std::u16string& path, Save save) {
-    sqlite3* db = nullptr;
-    bool ok = sqlite3_open16(path.c_str(), &db) == SQLITE_OK && Exec(db, "BEGIN;") && save(db) && Exec(db, "COMMIT;");
-    sqlite3_close(db);
-    return ok;
-}
-
 void BM_SlotSave(benchmark::State& state) {
     SaveFile ours("ours");
     SaveFile anchor("anchor");
@@ -132,7 +75,9 @@ void BM_SlotSave(benchmark::State& state) {
         const int slot = 1 + saves % 99;  // the dialog's slots, over and over
         // New bytes for every save (SQLite skips pages that did not change),
         // made outside the timed parts.
-        for (size_t i = 0; i < sizeof header->body; ++i) header->body[i] = static_cast<uint8_t>(i * 13 + saves);
+        auto* body = reinterpret_cast<uint8_t*>(header.get()) + offsetof(SAVEDATA2, time);
+        for (size_t i = 0; i < sizeof(SAVEDATA2) - offsetof(SAVEDATA2, time); ++i)
+            body[i] = static_cast<uint8_t>(i * 13 + saves);
         vars.Set(u"FLAG_0", saves);
         blob = EncodeVariables(vars);
         ++saves;

@@ -17,6 +17,7 @@
 #include "dxdraw/dxsurface/blit_param.h"
 #include "dxdraw/dxsurface/surface.h"
 #include "dxdraw/dxsurface/texanim.h"
+#include "lib/smart_ptr.h"
 
 namespace nesu::DxDraw {
 
@@ -81,3 +82,15 @@ public:
 };
 
 }  // namespace nesu::DxDraw
+
+namespace nesu {
+
+// A sprite held by a SharedPtr or ScopedHolder with release_deleter leaves
+// through its destroy slot: detached from its group, then deleted (a
+// surface sprite that someone else still holds is only detached).
+template <>
+struct release_traits<DxDraw::DxSprite> {
+    static void Release(DxDraw::DxSprite* p) { p->Destroy(); }
+};
+
+}  // namespace nesu

@@ -214,7 +214,17 @@ std::unique_ptr<HeadlessPlatform> HeadlessPlatform::FromEnvironment() {
                                 u"NESU_CLOCK_START must be a number of milliseconds below 2^32: %hs", s);
         start = static_cast<uint32_t>(v);
     }
+    uint64_t limit = 0;
+    if (const char* s = std::getenv("NESU_FRAME_LIMIT"); s && *s) {
+        char* end = nullptr;
+        unsigned long long v = std::strtoull(s, &end, 0);
+        if (*end != 0 || v == 0 || *s == '-')
+            throw MakeException(u"platform/headless", __LINE__, kExceptionError,
+                                u"NESU_FRAME_LIMIT must be a number of frames above 0: %hs", s);
+        limit = v;
+    }
     auto p = std::make_unique<HeadlessPlatform>(start);
+    p->SetFrameLimit(limit);
     if (const char* wav = std::getenv("NESU_AUDIO_WAV"); wav && *wav) p->SetWavOutput(wav);
     if (const char* script = std::getenv("NESU_SCRIPT"); script && *script) {
         ScriptParseResult r = ReadScriptFile(script);
@@ -223,6 +233,7 @@ std::unique_ptr<HeadlessPlatform> HeadlessPlatform::FromEnvironment() {
             throw MakeException(u"platform/headless", __LINE__, kExceptionError, u"NESU_SCRIPT: %s", message);
         }
         p->LoadScript(std::move(r.entries));
+        p->SetScriptEndGrace(kScriptEndGraceFrames);
     }
     return p;
 }
@@ -242,10 +253,21 @@ uint32_t HeadlessPlatform::Milliseconds() const {
 }
 
 void HeadlessPlatform::Tick() {
+    if (frame_hook_) frame_hook_(FramePoint::kPaced, frame_);
     elapsed_us_ += kFramePeriodMicros;
     ++frame_;
+    if (stopped_ && frame_ >= stopped_at_ + kStopGraceFrames) {
+        std::fprintf(stderr, "headless: the stopped run did not end within %llu frames: exit code %d\n",
+                     static_cast<unsigned long long>(kStopGraceFrames), kHungExitCode);
+        std::fflush(stderr);
+        std::_Exit(kHungExitCode);
+    }
+    if (frame_limit_ && frame_ >= frame_limit_ && !stopped_)
+        StopRun("the run reached its frame limit of " + std::to_string(frame_limit_) + " frames");
     PullAudio();
     RunDueScript();
+    EndScriptAfterGrace();
+    if (frame_hook_) frame_hook_(FramePoint::kStarted, frame_);
 }
 
 void HeadlessPlatform::PullAudio() {
@@ -258,18 +280,71 @@ void HeadlessPlatform::PullAudio() {
 
 void HeadlessPlatform::LoadScript(std::vector<ScriptEntry> entries) {
     script_.insert(script_.end(), std::make_move_iterator(entries.begin()), std::make_move_iterator(entries.end()));
-    std::stable_sort(script_.begin() + static_cast<ptrdiff_t>(script_next_), script_.end(),
-                     [](const ScriptEntry& a, const ScriptEntry& b) { return a.frame < b.frame; });
+    auto waiting = script_.begin() + static_cast<ptrdiff_t>(script_next_);
+    // Lines that wait for something else than a frame number keep their
+    // place after the lines before them.
+    if (std::all_of(waiting, script_.end(), [](const ScriptEntry& e) { return e.wait == ScriptWait::kFrame; }))
+        std::stable_sort(waiting, script_.end(),
+                         [](const ScriptEntry& a, const ScriptEntry& b) { return a.frame < b.frame; });
+    end_quit_sent_ = false;
     RunDueScript();
 }
 
+bool HeadlessPlatform::Due(const ScriptEntry& e) const {
+    switch (e.wait) {
+        case ScriptWait::kFrame: return e.frame <= frame_;
+        case ScriptWait::kFramesAfter: return frame_ - last_line_frame_ >= e.frame;
+        case ScriptWait::kMessageBox: return box_opening_;
+        case ScriptWait::kDialog: return !open_dialogs_.empty() && open_dialogs_.back()->serial_ > last_line_dialogs_;
+    }
+    return false;
+}
+
 void HeadlessPlatform::RunDueScript() {
-    while (script_next_ < script_.size() && script_[script_next_].frame <= frame_) {
-        // Apply may run nested frames (it does not today, but stays safe):
-        // take the line first.
+    while (script_next_ < script_.size() && Due(script_[script_next_])) {
+        // Take the line first: whatever Apply does, it runs once.
         ScriptEntry e = script_[script_next_++];
+        last_line_frame_ = frame_;
+        last_line_dialogs_ = dialogs_opened_;
         Apply(e);
     }
+}
+
+void HeadlessPlatform::EndScriptAfterGrace() {
+    if (!script_end_grace_ || end_quit_sent_ || script_next_ < script_.size()) return;
+    if (frame_ - last_line_frame_ < script_end_grace_) return;
+    end_quit_sent_ = true;
+    std::fprintf(stderr, "headless: the script ended at frame %llu: the program is told to quit\n",
+                 static_cast<unsigned long long>(last_line_frame_));
+    if (!answers_.empty() || !dialog_steps_.empty())
+        std::fprintf(stderr, "headless: %zu answer(s) and %zu dialog step(s) were never taken\n", answers_.size(),
+                     dialog_steps_.size());
+    events_.Push(Event::Simple(EventType::kQuit));
+}
+
+std::string HeadlessPlatform::ScriptPosition() const {
+    if (script_next_ < script_.size()) {
+        const ScriptEntry& e = script_[script_next_];
+        return "the script waits at line " + std::to_string(e.line) + " for " + DescribeWait(e);
+    }
+    if (script_.empty()) return "there is no script";
+    return "the script ended at frame " + std::to_string(last_line_frame_);
+}
+
+void HeadlessPlatform::StopRun(const std::string& reason) {
+    stopped_ = true;
+    stopped_at_ = frame_;
+    std::string message = "headless: " + reason + " (frame " + std::to_string(frame_) + "; " + ScriptPosition() + ")";
+    std::fprintf(stderr, "%s\n", message.c_str());
+    std::u16string text = Utf8ToUtf16(message);
+    throw MakeException(u"platform/headless", __LINE__, kExceptionError, u"%s", text);
+}
+
+void HeadlessPlatform::Mark(const ScriptEntry& e) {
+    ScriptMark m{e.mark, frame_, e.line};
+    std::fprintf(stderr, "headless: mark %s at frame %llu\n", m.name.c_str(), static_cast<unsigned long long>(m.frame));
+    marks_.push_back(m);
+    if (mark_hook_) mark_hook_(marks_.back());
 }
 
 void HeadlessPlatform::Apply(const ScriptEntry& e) {
@@ -292,6 +367,7 @@ void HeadlessPlatform::Apply(const ScriptEntry& e) {
             if (!WriteScreenshot(e.path))
                 std::fprintf(stderr, "headless: line %d: cannot write %s\n", e.line, e.path.c_str());
             break;
+        case ScriptAction::kMark: Mark(e); break;
         case ScriptAction::kQuit: Quit(); break;
     }
 }
@@ -347,7 +423,15 @@ void HeadlessPlatform::Type(std::u16string_view text) {
     for (char16_t c : text) events_.Push(Event::Char(c));
 }
 
-void HeadlessPlatform::Command(int id) { events_.Push(Event::Command(id)); }
+void HeadlessPlatform::Command(int id) {
+    if (const MenuEntry* item = menu_ ? menu_->Find(id) : nullptr; item && !item->enabled) {
+        // A player cannot choose a greyed item.
+        std::fprintf(stderr, "headless: command %d ignored: its menu item \"%s\" is greyed\n", id,
+                     LogText(StripMnemonic(item->label)).c_str());
+        return;
+    }
+    events_.Push(Event::Command(id));
+}
 
 void HeadlessPlatform::RequestClose() { events_.Push(Event::Simple(EventType::kClose)); }
 
@@ -377,6 +461,9 @@ void HeadlessPlatform::WaitEvent() {
             events_.Push(Event::Simple(EventType::kQuit));
             return;
         }
+        ScriptWait next = script_[script_next_].wait;
+        if (next == ScriptWait::kMessageBox || next == ScriptWait::kDialog)
+            StopRun("the program waits in the background, where no message box or dialog can open");
         Tick();
     }
 }
@@ -388,6 +475,14 @@ bool HeadlessPlatform::WriteScreenshot(const std::string& path) const {
 
 Answer HeadlessPlatform::ShowMessageBox(const MessageBoxParams& box, bool owned_by_dialog) {
     input_.ClearAll();
+    // The lines waiting for a box run now, while it is open.
+    box_opening_ = true;
+    struct Closing {
+        bool& flag;
+        ~Closing() { flag = false; }
+    } closing{box_opening_};
+    RunDueScript();
+    box_opening_ = false;
     Answer answer = DefaultAnswer(box);
     if (!answers_.empty()) {
         Answer wanted = answers_.front();
@@ -409,6 +504,7 @@ Answer HeadlessPlatform::ShowMessageBox(const MessageBoxParams& box, bool owned_
 int HeadlessPlatform::RunDialogModal(const DialogTemplate& desc, DialogController& controller) {
     input_.ClearAll();
     HeadlessDialog d(*this, desc, controller);
+    d.serial_ = ++dialogs_opened_;
     open_dialogs_.push_back(&d);
     struct Pop {
         std::vector<HeadlessDialog*>& list;
@@ -416,6 +512,8 @@ int HeadlessPlatform::RunDialogModal(const DialogTemplate& desc, DialogControlle
     } pop{open_dialogs_};
 
     d.RunInit();
+    // The lines waiting for a dialog run now that it is set up.
+    if (d.open_) RunDueScript();
     while (d.open_) {
         if (!dialog_steps_.empty()) {
             auto step = std::move(dialog_steps_.front());

@@ -20,8 +20,20 @@
 //
 // The test drives the run through the same actions as the script (key and
 // pointer actions, commands, close, activation, answers, dialog steps) and
-// reads back the window image, the message-box log, the menu and the state
-// of input, display and audio.
+// reads back the window image, the message-box log, the menu, the marks
+// reached and the state of input, display and audio.
+//
+// Every run ends. With a script end grace set (FromEnvironment sets it when
+// NESU_SCRIPT names a script), the program is told to quit (a kQuit event,
+// which the program takes as a confirmed close) once the script has run its
+// last line and the grace has passed, also while it is active. With a frame
+// limit set (NESU_FRAME_LIMIT), a run that reaches it is stopped as hung: the
+// pacer throws the engine's error exception (type 0) naming the limit and
+// where the script stands, so the program shuts down in order and reports
+// it. A stopped run that still paces kStopGraceFrames more frames is ended
+// at once with exit code kHungExitCode. A line that waits for a message box
+// or a dialog while the application is in the background (where none can
+// open) stops the run the same way.
 #pragma once
 
 #include <cstdint>
@@ -137,6 +149,7 @@ private:
     int focus_ = -1;
     bool open_ = true;
     int result_ = -1;
+    uint64_t serial_ = 0;  // the platform's count of dialogs opened, this one included
     std::exception_ptr error_;
 };
 
@@ -147,14 +160,36 @@ struct MessageBoxRecord {
     uint64_t frame = 0;
 };
 
+// A mark the script reached.
+struct ScriptMark {
+    std::string name;
+    uint64_t frame = 0;
+    int line = 0;  // in the script
+};
+
 class HeadlessPlatform : public Platform {
 public:
+    // Frames between the script's last line and the quit it leads to.
+    static constexpr uint64_t kScriptEndGraceFrames = 10;
+    // Frames a stopped run may still pace to shut down before it is ended.
+    static constexpr uint64_t kStopGraceFrames = 600;
+    static constexpr int kHungExitCode = 124;
+
+    // Where the frame hook is called: kPaced when the program calls the
+    // pacer (its work for the frame is done), kStarted when the pacer
+    // returns (clock, audio and script have moved on to the next frame).
+    // The time between the two is the platform's own: the audio pull and
+    // the script's lines.
+    enum class FramePoint : uint8_t { kPaced, kStarted };
+    using FrameHook = std::function<void(FramePoint point, uint64_t frame)>;
+
     explicit HeadlessPlatform(uint32_t clock_start_ms = 0);
     ~HeadlessPlatform() override;
-    // As the environment says: NESU_SCRIPT (the script file), NESU_CLOCK_START
-    // (the clock's start in milliseconds), NESU_AUDIO_WAV (a WAV file for the
-    // mixed sound). A script or number that cannot be read throws the
-    // engine's error exception.
+    // As the environment says: NESU_SCRIPT (the script file; also sets the
+    // script end grace), NESU_CLOCK_START (the clock's start in
+    // milliseconds), NESU_AUDIO_WAV (a WAV file for the mixed sound),
+    // NESU_FRAME_LIMIT (the frame limit). A script or number that cannot be
+    // read throws the engine's error exception.
     static std::unique_ptr<HeadlessPlatform> FromEnvironment();
 
     // --- Platform ---
@@ -167,12 +202,23 @@ public:
     std::unique_ptr<AudioDevice> OpenAudio(int rate, MixCallback callback) override;
 
     // --- driving ---
-    // Adds script lines; lines of frames already reached run at once.
+    // Adds script lines; lines whose moment has come run at once. While
+    // every waiting line has a frame number, the new ones are merged in by
+    // frame; otherwise they follow the waiting ones.
     void LoadScript(std::vector<ScriptEntry> entries);
     // Carries out one action now.
     void Apply(const ScriptEntry& entry);
     // Advances the virtual clock by one frame period (what the pacer does).
     void Tick();
+    // Called twice at every pacer call (see FramePoint); null for none.
+    void SetFrameHook(FrameHook hook) { frame_hook_ = std::move(hook); }
+    // Called when the script reaches a mark; null for none.
+    void SetMarkHook(std::function<void(const ScriptMark&)> hook) { mark_hook_ = std::move(hook); }
+    // Frames after the script's last line until the program is told to
+    // quit; 0 (the default) never tells it.
+    void SetScriptEndGrace(uint64_t frames) { script_end_grace_ = frames; }
+    // The number of paced frames at which the run is stopped; 0: no limit.
+    void SetFrameLimit(uint64_t frames) { frame_limit_ = frames; }
     void KeyDown(uint8_t scan_code);
     void KeyUp(uint8_t scan_code);
     void MovePointer(int x, int y);
@@ -180,6 +226,8 @@ public:
     void Button(int button, bool down);
     void Wheel(int steps);
     void Type(std::u16string_view text);
+    // A menu command, as when the user chooses the item; ignored (with a
+    // line on standard error) when the menu has the item and it is greyed.
     void Command(int id);
     void RequestClose();
     void SetActive(bool active);
@@ -207,6 +255,10 @@ public:
     const std::u16string& windowTitle() const { return title_; }
     bool fullScreen() const { return full_screen_; }
     size_t pendingScriptLines() const { return script_.size() - script_next_; }
+    // The marks reached, in order.
+    const std::vector<ScriptMark>& marks() const { return marks_; }
+    // Whether the run was stopped (frame limit, or a wait that cannot end).
+    bool stopped() const { return stopped_; }
     // The dialogs open now, outermost first.
     const std::vector<HeadlessDialog*>& openDialogs() const { return open_dialogs_; }
 
@@ -221,6 +273,12 @@ private:
     Answer ShowMessageBox(const MessageBoxParams& box, bool owned_by_dialog);
     int RunDialogModal(const DialogTemplate& dialog, DialogController& controller);
     void RunDueScript();
+    bool Due(const ScriptEntry& e) const;
+    void EndScriptAfterGrace();
+    void Mark(const ScriptEntry& e);
+    // Where the script stands, for messages.
+    std::string ScriptPosition() const;
+    [[noreturn]] void StopRun(const std::string& reason);
     bool PollEvent(Event& out);
     void WaitEvent();
     void PullAudio();
@@ -247,6 +305,18 @@ private:
 
     std::vector<ScriptEntry> script_;
     size_t script_next_ = 0;
+    uint64_t last_line_frame_ = 0;      // when the last line ran
+    uint64_t last_line_dialogs_ = 0;    // dialogs_opened_ then
+    uint64_t dialogs_opened_ = 0;       // serial of the newest dialog
+    bool box_opening_ = false;          // inside a message box, before its answer
+    uint64_t script_end_grace_ = 0;
+    bool end_quit_sent_ = false;
+    uint64_t frame_limit_ = 0;
+    bool stopped_ = false;
+    uint64_t stopped_at_ = 0;
+    FrameHook frame_hook_;
+    std::function<void(const ScriptMark&)> mark_hook_;
+    std::vector<ScriptMark> marks_;
     std::deque<Answer> answers_;
     std::deque<std::function<void(HeadlessDialog&)>> dialog_steps_;
     std::vector<MessageBoxRecord> message_boxes_;

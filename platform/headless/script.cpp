@@ -192,6 +192,15 @@ bool ParseLine(Parser& p, ScriptEntry& e, std::string_view base_folder) {
         e.action = ScriptAction::kDialog;
         return ParseDialogStep(p, e.step);
     }
+    if (action == "mark") {
+        e.action = ScriptAction::kMark;
+        e.mark = std::string(NextWord(p.rest));
+        if (e.mark.empty()) {
+            p.error = "expected the name of the mark";
+            return false;
+        }
+        return p.End();
+    }
     if (action == "screenshot") {
         e.action = ScriptAction::kScreenshot;
         std::string_view rest = p.rest;
@@ -232,15 +241,28 @@ ScriptParseResult ParseScript(std::string_view text, std::string_view base_folde
 
         ScriptEntry e;
         e.line = line_number;
-        long long frame = 0;
         auto fail = [&](const std::string& message) {
             result.error = "line " + std::to_string(line_number) + ": " + message;
             result.entries.clear();
             return result;
         };
-        if (!ParseNumber(first, frame) || frame < 0) return fail("expected a frame number, got '" + std::string(first) + "'");
-        if (static_cast<uint64_t>(frame) < last_frame) return fail("frame numbers must not go down");
-        e.frame = last_frame = static_cast<uint64_t>(frame);
+        long long frame = 0;
+        if (first == "box") {
+            e.wait = ScriptWait::kMessageBox;
+        } else if (first == "dialog") {
+            e.wait = ScriptWait::kDialog;
+        } else if (first.front() == '+') {
+            std::string_view count = first.substr(1);
+            if (count.empty() || count.front() < '0' || count.front() > '9' || !ParseNumber(count, frame))
+                return fail("expected a count of frames after '+', got '" + std::string(first) + "'");
+            e.wait = ScriptWait::kFramesAfter;
+            e.frame = static_cast<uint64_t>(frame);
+        } else {
+            if (!ParseNumber(first, frame) || frame < 0)
+                return fail("expected a frame number, +frames, box or dialog, got '" + std::string(first) + "'");
+            if (static_cast<uint64_t>(frame) < last_frame) return fail("frame numbers must not go down");
+            e.frame = last_frame = static_cast<uint64_t>(frame);
+        }
         if (!ParseLine(p, e, base_folder)) return fail(p.error);
         result.entries.push_back(std::move(e));
     }
@@ -262,6 +284,17 @@ ScriptParseResult ReadScriptFile(const std::string& path) {
     ScriptParseResult r = ParseScript(ss.str(), folder);
     if (!r.ok) r.error = path + ": " + r.error;
     return r;
+}
+
+std::string DescribeWait(const ScriptEntry& entry) {
+    switch (entry.wait) {
+        case ScriptWait::kFrame: return "frame " + std::to_string(entry.frame);
+        case ScriptWait::kFramesAfter:
+            return std::to_string(entry.frame) + (entry.frame == 1 ? " frame" : " frames") + " after the line before";
+        case ScriptWait::kMessageBox: return "a message box";
+        case ScriptWait::kDialog: return "a dialog";
+    }
+    return "?";
 }
 
 }  // namespace nesu::platform

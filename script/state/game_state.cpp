@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "lib/text.h"
 #include "platform/menu.h"
 
 namespace nesu {
@@ -66,6 +67,13 @@ void ClearPageStateKinds() {
 
 std::deque<BacklogEntry>* BacklogList = nullptr;
 std::vector<std::u16string>* AlbumList = nullptr;
+
+bool HasAlbumName(std::u16string_view name) {
+    if (!AlbumList) return false;
+    for (const std::u16string& entry : *AlbumList)
+        if (EqualsNoCase(entry, name)) return true;
+    return false;
+}
 
 ScriptStateGroup_App* CurrentSession = nullptr;
 int StartPage = -1;

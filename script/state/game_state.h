@@ -184,6 +184,8 @@ extern std::deque<BacklogEntry>* BacklogList;
 
 // The session's album names seen (null outside a session).
 extern std::vector<std::u16string>* AlbumList;
+// Whether AlbumList holds the name (ignoring case); false without a list.
+bool HasAlbumName(std::u16string_view name);
 
 // ---------------------------------------------------------------------
 // The game session

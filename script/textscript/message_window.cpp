@@ -31,8 +31,9 @@ DxMessWindow::DxMessWindow(int width, int height, int marginLeft, int marginRigh
 ACT* DxMessWindow::Open() { return MakeACT(MessWindowOpenAct, reinterpret_cast<intptr_t>(this)); }
 ACT* DxMessWindow::Close() { return MakeACT(MessWindowCloseAct, reinterpret_cast<intptr_t>(this)); }
 
-void DxMessWindow::CloseAndWait() {
-    ACT* act = Close();
+void DxMessWindow::CloseAndWait() { RunWindowAct(Close()); }
+
+void RunWindowAct(ACT* act) {
     struct Freed {
         ACT* act;
         ~Freed() { FreeACT(act); }

@@ -39,6 +39,10 @@ private:
     DxMessView2* m_pView = nullptr;
 };
 
+// Runs a window act (Open, Close) one step per frame until it ends, and
+// frees it however the wait leaves.
+void RunWindowAct(ACT* act);
+
 int MessWindowOpenAct(ACT* act, int msg, intptr_t a, intptr_t b);
 int MessWindowCloseAct(ACT* act, int msg, intptr_t a, intptr_t b);
 

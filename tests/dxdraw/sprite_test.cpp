@@ -304,5 +304,50 @@ TEST(SurfaceSprite, ReleaseDetachesWhileHeldAndDestroysAtTheLast) {
     EXPECT_EQ(u->Release(), 0u);
 }
 
+// A sprite that notes its own end.
+class CountedSprite : public DxSprite {
+public:
+    CountedSprite(DxSurface* source, int* deleted) : DxSprite(source, nullptr, 0), deleted_(deleted) {}
+    ~CountedSprite() override { ++*deleted_; }
+
+private:
+    int* deleted_;
+};
+
+TEST(Sprite, SharedPointersDetachTheSpriteFromItsGroupThenDeleteIt) {
+    Top top;
+    auto* layer = new DxDrawGroup;
+    top.AddChild(layer);
+    DxSurface32* picture = Solid(8, 4, 0x123456);
+    int deleted = 0;
+    auto* raw = new CountedSprite(picture, &deleted);
+    raw->SetPos(10, 20);
+    layer->AddChild(raw);
+    top.Collect();
+
+    SharedPtr<DxSprite> held(raw, release_deleter<DxSprite>());
+    SharedPtr<DxSprite> copy = held;
+    held.Release();
+    EXPECT_EQ(deleted, 0);
+    EXPECT_EQ(layer->GetFirstChild(), raw);
+    copy.Release();
+    EXPECT_EQ(deleted, 1);
+    EXPECT_EQ(layer->GetFirstChild(), nullptr);
+    EXPECT_EQ(top.added, (std::vector<RECT>{{10, 20, 18, 24}}));  // its area is redrawn
+    EXPECT_EQ(picture->GetRefCount(), 1u);                       // the source is not the sprite's
+    picture->Release();
+
+    // A surface sprite that someone else holds is only detached.
+    auto* surface = new DxSurfaceSprite32(2, 2);
+    layer->AddChild(surface);
+    surface->AddRef();
+    {
+        ScopedHolder<DxSprite, release_deleter<DxSprite>> scoped(surface);
+    }
+    EXPECT_EQ(layer->GetFirstChild(), nullptr);
+    EXPECT_EQ(surface->GetRefCount(), 1u);
+    EXPECT_EQ(surface->Release(), 0u);
+}
+
 }  // namespace
 }  // namespace nesu::DxDraw

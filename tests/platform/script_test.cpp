@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "lib/exception.h"
+#include "lib/text.h"
 #include "platform/headless/headless_platform.h"
 #include "tests/platform/env_var.h"
 #include "tests/platform/temp_folder.h"
@@ -34,10 +35,15 @@ TEST(ScriptReader, EveryActionWithItsArguments) {
         "11 dialog double-click 1021 3\n"
         "12 screenshot shots/title.png\n"
         "13 screenshot /abs/x.png\n"
-        "0x20 quit\n",
+        "0x20 quit\n"
+        "+0 mark title-shown\n"
+        "+12 key-down 1\n"
+        "box answer yes\n"
+        "dialog dialog enter\n"
+        "33 quit\n",
         "/scripts");
     ASSERT_TRUE(r.ok) << r.error;
-    ASSERT_EQ(r.entries.size(), 18u);
+    ASSERT_EQ(r.entries.size(), 23u);
     const auto& e = r.entries;
     EXPECT_EQ(e[0].action, ScriptAction::kKeyDown);
     EXPECT_EQ(e[0].a, 0x1C);
@@ -65,6 +71,21 @@ TEST(ScriptReader, EveryActionWithItsArguments) {
     EXPECT_EQ(e[15].path, "/scripts/shots/title.png");
     EXPECT_EQ(e[16].path, "/abs/x.png");
     EXPECT_EQ(e[17].frame, 32u);
+    for (size_t i = 0; i < 18; ++i) EXPECT_EQ(e[i].wait, ScriptWait::kFrame);
+    EXPECT_EQ(e[18].action, ScriptAction::kMark);
+    EXPECT_EQ(e[18].mark, "title-shown");
+    EXPECT_EQ(e[18].wait, ScriptWait::kFramesAfter);
+    EXPECT_EQ(e[18].frame, 0u);
+    EXPECT_EQ(e[19].wait, ScriptWait::kFramesAfter);
+    EXPECT_EQ(e[19].frame, 12u);
+    EXPECT_EQ(e[20].wait, ScriptWait::kMessageBox);
+    EXPECT_EQ(e[20].answer, Answer::kYes);
+    EXPECT_EQ(e[21].wait, ScriptWait::kDialog);
+    EXPECT_EQ(e[21].step.kind, DialogStepKind::kEnter);
+    EXPECT_EQ(e[22].wait, ScriptWait::kFrame);
+    EXPECT_EQ(e[22].frame, 33u);
+    EXPECT_EQ(DescribeWait(e[19]), "12 frames after the line before");
+    EXPECT_EQ(DescribeWait(e[20]), "a message box");
 }
 
 TEST(ScriptReader, MistakesNameTheirLine) {
@@ -73,8 +94,15 @@ TEST(ScriptReader, MistakesNameTheirLine) {
         const char* error;
     } rows[] = {
         {"0 jump\n", "line 1: unknown action 'jump'"},
-        {"x quit\n", "line 1: expected a frame number, got 'x'"},
+        {"x quit\n", "line 1: expected a frame number, +frames, box or dialog, got 'x'"},
         {"5 quit\n4 quit\n", "line 2: frame numbers must not go down"},
+        {"5 quit\n+9 quit\nbox quit\n4 quit\n", "line 4: frame numbers must not go down"},
+        {"+ quit\n", "line 1: expected a count of frames after '+', got '+'"},
+        {"+-2 quit\n", "line 1: expected a count of frames after '+', got '+-2'"},
+        {"+x quit\n", "line 1: expected a count of frames after '+', got '+x'"},
+        {"box\n", "line 1: expected an action"},
+        {"0 mark\n", "line 1: expected the name of the mark"},
+        {"0 mark two words\n", "line 1: unexpected words at the end of the line"},
         {"0 key-down 256\n", "line 1: expected a scan code (1 to 255), got '256'"},
         {"0 key-down\n", "line 1: expected a scan code (1 to 255)"},
         {"0 button-down both\n", "line 1: expected left, right or middle"},
@@ -195,6 +223,227 @@ TEST(ScriptRun, ABadScriptStopsTheStart) {
     }
     test::EnvVar script("NESU_SCRIPT", dir.Path("missing.txt").c_str());
     EXPECT_ANY_THROW(HeadlessPlatform::FromEnvironment());
+}
+
+std::vector<ScriptEntry> Lines(const char* text) {
+    ScriptParseResult r = ParseScript(text, "");
+    EXPECT_TRUE(r.ok) << r.error;
+    return r.entries;
+}
+
+std::vector<int> Commands(HeadlessPlatform& p) {
+    std::vector<int> ids;
+    Event e;
+    while (p.window().PollEvent(e)) {
+        if (e.type == EventType::kCommand) ids.push_back(e.command);
+    }
+    return ids;
+}
+
+TEST(ScriptRun, ACommandOfAGreyedItemIsIgnoredAsAPlayerCannotChooseIt) {
+    HeadlessPlatform p;
+    Menu menu({MenuEntry::Popup(u"System", {MenuEntry::Item(40003, u"Title"), MenuEntry::Item(40010, u"&Save")})});
+    p.window().Create({});
+    p.window().SetMenu(&menu);
+    menu.Enable(40010, false);
+    Commands(p);
+    testing::internal::CaptureStderr();
+    // 40012 has no item (an accelerator's command): it always comes.
+    p.LoadScript(Lines("0 command 40010\n0 command 40003\n0 command 40012\n1 command 40010\n"));
+    EXPECT_EQ(Commands(p), (std::vector<int>{40003, 40012}));
+    menu.Enable(40010, true);
+    p.Tick();
+    EXPECT_EQ(Commands(p), std::vector<int>{40010});
+    std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("headless: command 40010 ignored: its menu item \"Save\" is greyed"), std::string::npos) << log;
+    EXPECT_EQ(log.find("40003"), std::string::npos) << log;
+}
+
+TEST(ScriptRun, MarksAndTheFrameHookSeeEveryPacedFrame) {
+    HeadlessPlatform p;
+    std::vector<std::string> log;
+    p.SetFrameHook([&](HeadlessPlatform::FramePoint point, uint64_t frame) {
+        log.push_back((point == HeadlessPlatform::FramePoint::kPaced ? "paced " : "started ") + std::to_string(frame));
+    });
+    p.SetMarkHook([&](const ScriptMark& m) { log.push_back("mark " + m.name + " " + std::to_string(m.frame)); });
+    testing::internal::CaptureStderr();
+    p.LoadScript(Lines("0 mark start\n2 mark two\n+1 mark three\n"));
+    for (int i = 0; i < 3; ++i) p.clock().WaitForNextFrame();
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(log, (std::vector<std::string>{"mark start 0", "paced 0", "started 1", "paced 1", "mark two 2",
+                                             "started 2", "paced 2", "mark three 3", "started 3"}));
+    ASSERT_EQ(p.marks().size(), 3u);
+    EXPECT_EQ(p.marks()[1].name, "two");
+    EXPECT_EQ(p.marks()[1].frame, 2u);
+    EXPECT_EQ(p.marks()[1].line, 2);
+    EXPECT_NE(err.find("headless: mark three at frame 3\n"), std::string::npos) << err;
+}
+
+TEST(ScriptRun, LinesWaitForABoxADialogOrFramesAfterTheLineBefore) {
+    HeadlessPlatform p;
+    const MessageBoxParams question{u"Sure?", u"Ask", MessageButtons::kYesNo};  // default: yes
+    p.LoadScript(Lines("2 mark asked\n"
+                       "box answer no\n"
+                       "+0 mark in-box\n"
+                       "+2 mark after-box\n"
+                       "dialog dialog click 5\n"  // opens the inner dialog
+                       "dialog dialog enter\n"    // for the inner one
+                       "+0 dialog click 1\n"      // then the outer one again
+                       "+3 mark done\n"
+                       "dialog dialog click 7\n"  // asks a question
+                       "box answer no\n"
+                       "dialog mark next-dialog\n"));  // not the one still open
+    auto box = [&] { return p.dialogs().MessageBox(Owner::kMainWindow, question); };
+    p.Tick();
+    EXPECT_EQ(box(), Answer::kYes) << "the box line is not reached before frame 2";
+    p.Tick();
+    p.Tick();
+    EXPECT_EQ(box(), Answer::kNo);
+    EXPECT_EQ(box(), Answer::kYes) << "one box took the answer";
+    ASSERT_EQ(p.marks().size(), 2u);
+    EXPECT_EQ(p.marks()[1].name, "in-box");
+    EXPECT_EQ(p.marks()[1].frame, 3u);
+
+    DialogTemplate outer;
+    outer.title = u"outer";
+    outer.Add(ControlKind::kButton, 5, u"More", 0, 0, 40, 14)
+        .Add(ControlKind::kButton, 7, u"Ask", 0, 20, 40, 14)
+        .Add(ControlKind::kDefaultButton, 1, u"OK", 50, 0, 40, 14);
+    DialogTemplate inner;
+    inner.title = u"inner";
+    inner.Add(ControlKind::kDefaultButton, 1, u"OK", 0, 0, 40, 14);
+    struct Controller : DialogController {
+        Dialogs* dialogs = nullptr;
+        DialogTemplate* inner = nullptr;
+        std::vector<std::string> log;
+        void OnCommand(Dialog& d, int id) override {
+            log.push_back(Utf16ToUtf8(static_cast<HeadlessDialog&>(d).title()) + " " + std::to_string(id));
+            if (id == 5) log.push_back("inner gave " + std::to_string(d.RunDialog(*inner, *this)));
+            else if (id == 7)
+                log.push_back(std::string(AnswerName(d.MessageBox({u"Really?", u"", MessageButtons::kYesNo}))));
+            else d.End(id);
+        }
+    } c;
+    c.dialogs = &p.dialogs();
+    c.inner = &inner;
+    testing::internal::CaptureStderr();
+    // Frame 4: the dialog line waits until frame 5's line has run.
+    p.Tick();
+    EXPECT_EQ(p.dialogs().RunDialog(Owner::kMainWindow, outer, c), 2) << "closed: its line was not reached";
+    p.Tick();
+    ASSERT_EQ(p.marks().size(), 3u);
+    EXPECT_EQ(p.marks()[2].frame, 5u) << "two frames after the box";
+    c.log.clear();
+    EXPECT_EQ(p.dialogs().RunDialog(Owner::kMainWindow, outer, c), 1);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(c.log, (std::vector<std::string>{"outer 5", "inner 1", "inner gave 1", "outer 1"}));
+    for (int i = 0; i < 3; ++i) p.Tick();
+    ASSERT_EQ(p.marks().size(), 4u);
+    EXPECT_EQ(p.marks()[3].frame, 8u) << "three frames after the dialog's lines";
+
+    c.log.clear();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(p.dialogs().RunDialog(Owner::kMainWindow, outer, c), 2);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(c.log, (std::vector<std::string>{"outer 7", "no", "outer 2"}));
+    EXPECT_EQ(p.marks().size(), 4u);
+    EXPECT_EQ(p.pendingScriptLines(), 1u);
+    EXPECT_EQ(p.dialogs().RunDialog(Owner::kMainWindow, inner, c), 2);
+    EXPECT_EQ(p.marks().back().name, "next-dialog");
+}
+
+TEST(ScriptRun, AnEndedScriptToldTheProgramToQuitAfterItsGraceAlsoWhileActive) {
+    test::TempFolder dir;
+    dir.Write("run.txt", "3 mark last\n");
+    test::EnvVar script("NESU_SCRIPT", dir.Path("run.txt").c_str());
+    auto p = HeadlessPlatform::FromEnvironment();
+    auto quits = [&] {
+        int n = 0;
+        Event e;
+        while (p->window().PollEvent(e)) n += e.type == EventType::kQuit;
+        return n;
+    };
+    testing::internal::CaptureStderr();
+    while (p->frame() < 3 + HeadlessPlatform::kScriptEndGraceFrames - 1) p->Tick();
+    EXPECT_EQ(quits(), 0);
+    p->Tick();
+    EXPECT_TRUE(p->active());
+    EXPECT_EQ(quits(), 1);
+    for (int i = 0; i < 50; ++i) p->Tick();
+    EXPECT_EQ(quits(), 0) << "told once";
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("headless: the script ended at frame 3: the program is told to quit"), std::string::npos);
+
+    // A platform a test drives itself has no grace unless it asks for one.
+    HeadlessPlatform q;
+    q.LoadScript(Lines("0 mark only\n"));
+    Event e;
+    for (int i = 0; i < 100; ++i) q.Tick();
+    while (q.window().PollEvent(e)) EXPECT_NE(e.type, EventType::kQuit);
+}
+
+TEST(ScriptRun, AHungRunIsStoppedAtItsFrameLimitAndNamesWhereItWaits) {
+    HeadlessPlatform p;
+    p.SetFrameLimit(5);
+    p.LoadScript(Lines("1 mark a\nbox answer yes\n"));
+    testing::internal::CaptureStderr();
+    for (int i = 0; i < 4; ++i) p.clock().WaitForNextFrame();
+    EXPECT_FALSE(p.stopped());
+    try {
+        p.clock().WaitForNextFrame();
+        ADD_FAILURE() << "no exception";
+    } catch (const ExceptionHandle& e) {
+        EXPECT_EQ(e.type, kExceptionError);
+        EXPECT_EQ(e.message_view(),
+                  u"headless: the run reached its frame limit of 5 frames (frame 5; the script waits at line 2 for a "
+                  u"message box)");
+    }
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("frame limit of 5 frames"), std::string::npos) << err;
+    EXPECT_TRUE(p.stopped());
+    // The program shuts down in order; the frames it paces for that pass.
+    for (int i = 0; i < 10; ++i) p.clock().WaitForNextFrame();
+
+    // One that goes on past the grace is ended.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            for (uint64_t i = 0; i < HeadlessPlatform::kStopGraceFrames; ++i) p.clock().WaitForNextFrame();
+        },
+        testing::ExitedWithCode(HeadlessPlatform::kHungExitCode), "the stopped run did not end within 600 frames");
+}
+
+TEST(ScriptRun, AWaitForABoxWhileInTheBackgroundStopsTheRun) {
+    HeadlessPlatform p;
+    p.LoadScript(Lines("0 deactivate\ndialog dialog enter\n"));
+    Event e;
+    while (p.window().PollEvent(e)) {
+    }
+    testing::internal::CaptureStderr();
+    try {
+        p.window().WaitEvent();
+        ADD_FAILURE() << "no exception";
+    } catch (const ExceptionHandle& ex) {
+        EXPECT_NE(ex.message_view().find(u"no message box or dialog can open (frame 0; the script waits at line 2 "
+                                         u"for a dialog)"),
+                  std::u16string_view::npos);
+    }
+    testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(p.stopped());
+}
+
+TEST(ScriptRun, TheFrameLimitVariable) {
+    for (const char* bad : {"0", "-4", "ten", "12x"}) {
+        test::EnvVar limit("NESU_FRAME_LIMIT", bad);
+        EXPECT_ANY_THROW(HeadlessPlatform::FromEnvironment()) << bad;
+    }
+    test::EnvVar limit("NESU_FRAME_LIMIT", "0x3");
+    auto p = HeadlessPlatform::FromEnvironment();
+    p->Tick();
+    p->Tick();
+    testing::internal::CaptureStderr();
+    EXPECT_THROW(p->Tick(), ExceptionHandle);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("there is no script"), std::string::npos);
 }
 
 TEST(Platform, TheVariableChoosesTheBackend) {

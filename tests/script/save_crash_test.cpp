@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <span>
 #include <random>
 #include <string>
 #include <thread>
@@ -41,9 +42,10 @@ std::u16string VariableName(int k) {
 int32_t VariableValue(const Stamp& s, int k) { return s.run * 100000 + s.save * 100 + k; }
 
 void FillHeader(SAVEDATA2& h, const Stamp& s) {
-    std::memset(&h, 0, sizeof h);
-    std::memcpy(h.body, &s, sizeof s);
-    for (size_t i = sizeof s; i < sizeof h.body; ++i) h.body[i] = PatternByte(s, i);
+    h = SAVEDATA2{};
+    const std::span<uint8_t> body = test::HeaderBody(h);
+    std::memcpy(body.data(), &s, sizeof s);
+    for (size_t i = sizeof s; i < body.size(); ++i) body[i] = PatternByte(s, i);
 }
 
 // The child: saves slot after slot, one transaction each, and reports each
@@ -85,10 +87,11 @@ void ExpectSlotIntact(test::PlainDb& plain, int number, const Stamp& reported) {
     SAVEDATA2 h;
     std::memcpy(&h, header.data(), sizeof h);
     Stamp stored;
-    std::memcpy(&stored, h.body, sizeof stored);
+    const std::span<uint8_t> body = test::HeaderBody(h);
+    std::memcpy(&stored, body.data(), sizeof stored);
     EXPECT_GE(stored, reported);
     size_t bad = 0;
-    for (size_t i = sizeof stored; i < sizeof h.body; ++i) bad += h.body[i] != PatternByte(stored, i);
+    for (size_t i = sizeof stored; i < body.size(); ++i) bad += body[i] != PatternByte(stored, i);
     EXPECT_EQ(bad, 0u);
     const std::string& blob = *rows[0][1];
     TextScript::VariableMap vars;

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <span>
 #include <stdexcept>
 
 #include "lib/debug.h"
@@ -31,7 +32,8 @@ using TextScript::VariableMap;
 std::unique_ptr<SAVEDATA2> MakeHeader(int seed, const char* comment = "") {
     auto h = std::make_unique<SAVEDATA2>();
     std::strncpy(h->comment, comment, sizeof h->comment - 1);
-    for (size_t i = 0; i < sizeof h->body; ++i) h->body[i] = static_cast<uint8_t>(seed * 31 + i * 7);
+    const std::span<uint8_t> body = test::HeaderBody(*h);
+    for (size_t i = 0; i < body.size(); ++i) body[i] = static_cast<uint8_t>(seed * 31 + i * 7);
     return h;
 }
 
@@ -339,7 +341,7 @@ TEST_F(SaveDatabaseTest, ShortHeadersAreAnErrorForReadAndPaddedByUpdateComment) 
     EXPECT_EQ(asserts.reports()[0].expression, u"size == sizeof(SAVEDATA2)");
     EXPECT_EQ(db_.ReadHeader(9, header.get()), 1);
     EXPECT_EQ(std::string(header->comment), "Z");
-    EXPECT_EQ(header->body[0], 0);
+    EXPECT_EQ(test::HeaderBody(*header)[0], 0);
     EXPECT_EQ(db_.UpdateComment(11, "N"), 1);  // a NULL header too
     EXPECT_EQ(asserts.count(), 2u);
     EXPECT_EQ(db_.ReadHeader(11, header.get()), 1);

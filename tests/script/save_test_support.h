@@ -5,15 +5,26 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <cstddef>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
+
+#include "script/save_records.h"
 
 namespace nesu::test {
 
 // A cell's bytes; nullopt for NULL.
 using Cell = std::optional<std::string>;
 using Rows = std::vector<std::vector<Cell>>;
+
+// The bytes of a slot header behind its comment, for fixtures that fill
+// them with a pattern.
+inline std::span<uint8_t> HeaderBody(SAVEDATA2& h) {
+    constexpr size_t kAt = offsetof(SAVEDATA2, time);
+    return {reinterpret_cast<uint8_t*>(&h) + kAt, sizeof(SAVEDATA2) - kAt};
+}
 
 inline std::string Bytes(std::initializer_list<int> bytes) {
     std::string s;

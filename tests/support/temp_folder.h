@@ -17,7 +17,10 @@ class TempFolder {
 public:
     TempFolder() {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = "nesu_" + std::to_string(::getpid()) + "_" + (info ? info->name() : "x");
+        // Numbered, so that the folders of one test never share a path.
+        static int made = 0;
+        std::string name = "nesu_" + std::to_string(::getpid()) + "_" + std::to_string(++made) + "_" +
+                           (info ? info->name() : "x");
         for (char& c : name)
             if (c == '/') c = '_';
         path_ = std::filesystem::temp_directory_path() / name;

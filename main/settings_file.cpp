@@ -1,0 +1,174 @@
+#include "main/settings_file.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <climits>
+#include <optional>
+
+#include "lib/file.h"
+#include "lib/format.h"
+#include "main/command_line.h"
+#include "main/settings_folder.h"
+#include "platform/profile.h"
+#include "script/frame/frame_loop.h"
+#include "script/state/game_state.h"
+#include "sound/sound_manager.h"
+
+namespace nesu {
+
+namespace {
+
+constexpr int kDefaultRed = 64, kDefaultGreen = 64, kDefaultBlue = 240, kDefaultAlpha = 160;
+constexpr int kMessageWaitLevels = 4;  // 0..3
+constexpr int kMessageSkipLevels = 5;  // 0..4
+
+bool IsBlank(char16_t c) { return c == u' ' || (c >= u'\t' && c <= u'\r'); }
+
+// One decimal number from text[i] on, as scanf's %d reads it: blanks, a
+// sign, at least one digit. Moves i past it; nullopt when there is none.
+std::optional<int> ScanDecimal(std::u16string_view text, size_t& i) {
+    while (i < text.size() && IsBlank(text[i])) ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) negative = text[i++] == u'-';
+    if (i >= text.size() || text[i] < u'0' || text[i] > u'9') return std::nullopt;
+    long long v = 0;
+    for (; i < text.size() && text[i] >= u'0' && text[i] <= u'9'; ++i) {
+        if (v <= INT_MAX) v = v * 10 + (text[i] - u'0');
+    }
+    if (negative) v = -v;
+    if (v > INT_MAX) return INT_MAX;
+    if (v < INT_MIN) return INT_MIN;
+    return static_cast<int>(v);
+}
+
+// wtoi: the number at the start of the text, 0 without one.
+int Decimal(std::u16string_view text) {
+    size_t i = 0;
+    return ScanDecimal(text, i).value_or(0);
+}
+
+uint8_t Low8(int v) { return static_cast<uint8_t>(v); }
+
+// The reading of the text, or the code default for an empty one.
+int DecimalOr(std::u16string_view text, int code_default) { return text.empty() ? code_default : Decimal(text); }
+int NotNegativeOr(std::u16string_view text, int negative, int code_default) {
+    int v = DecimalOr(text, code_default);
+    return v < 0 ? negative : v;
+}
+
+void ReadBaseColor(std::u16string_view text, CONFIGDATA& c) {
+    int values[4] = {kDefaultRed, kDefaultGreen, kDefaultBlue, kDefaultAlpha};
+    size_t i = 0;
+    for (int k = 0; k < 4; ++k) {
+        if (k > 0) {
+            if (i >= text.size() || text[i] != u',') break;
+            ++i;
+        }
+        std::optional<int> v = ScanDecimal(text, i);
+        if (!v) break;
+        values[k] = *v;
+    }
+    c.red = Low8(values[0]);
+    c.green = Low8(values[1]);
+    c.blue = Low8(values[2]);
+    c.alpha = Low8(values[3]);
+}
+
+void ReadFontName(std::u16string_view text, CONFIGDATA& c) {
+    if (text.empty()) text = kDefaultFontName;
+    size_t n = std::min(text.size(), kFontNameChars - 1);
+    // A pair cut in two would leave half a character.
+    if (n < text.size() && n > 0 && text[n - 1] >= 0xD800 && text[n - 1] <= 0xDBFF) --n;
+    std::u16string_view kept = text.substr(0, n);
+    std::fill(std::begin(c.fontName), std::end(c.fontName), u'\0');
+    std::copy(kept.begin(), kept.end(), c.fontName);
+}
+
+std::u16string FlagText(uint8_t v) { return v ? u"1" : u"0"; }
+std::u16string Number(int v) { return Format(u"%d", v); }
+
+}  // namespace
+
+std::u16string ReadSettings(const platform::ProfileFile& file) {
+    auto text = [&](std::u16string_view key, std::u16string_view file_default) {
+        return file.Get(kSettingsSection, key, file_default);
+    };
+    CONFIGDATA& c = ConfigData;
+    c.fullScreen = text(u"FullScreen", u"2") == u"1" ? 1 : 0;
+    c.fastDraw = Low8(DecimalOr(text(u"DisplaySpeed", u"0"), 0));
+    c.stopSkipAtUnread = Low8(DecimalOr(text(u"TextSkip1", u"1"), 1));
+    c.cancelSkipAtChoice = Low8(DecimalOr(text(u"TextSkip2", u"1"), 1));
+    ReadBaseColor(text(u"BaseColor", u"64,64,240,160"), c);
+    ReadFontName(text(u"FontName", kDefaultFontName), c);
+    c.enableVoice = Low8(NotNegativeOr(text(u"EnableVoice", u"1"), 0, 1));
+    c.enableBgm = Low8(NotNegativeOr(text(u"EnableBgm", u"1"), 0, 1));
+    c.enableSe = Low8(NotNegativeOr(text(u"EnableSe", u"1"), 0, 1));
+    c.mainVolume = Low8(NotNegativeOr(text(u"MainVolume", u"50"), 0, 50));
+    c.bgmVolume = Low8(NotNegativeOr(text(u"BgmVolume", u"50"), 0, 50));
+    c.voiceVolume = Low8(NotNegativeOr(text(u"VoiceVolume", u"50"), 0, 50));
+    c.seVolume = Low8(NotNegativeOr(text(u"SeVolume", u"50"), 0, 50));
+    SkipFrame = NotNegativeOr(text(u"SkipFrame", u"1"), 1, 1);
+    RefreshRate = NotNegativeOr(text(u"RefreshRate", u"0"), 0, 0);
+    SoundFreq = NotNegativeOr(text(u"SoundFreq", u"0"), 0, 0);
+    SoundPriority = NotNegativeOr(text(u"SoundPriority", u"0"), 0, 0);
+    g_StreamSize = NotNegativeOr(text(u"StreamSize", u"4"), 4, 4);
+    // The speed tables have 4 and 5 levels; a level outside them takes the
+    // default.
+    MessageWait = NotNegativeOr(text(u"MessageWait", u"2"), 2, 2);
+    if (MessageWait >= kMessageWaitLevels) MessageWait = 2;
+    MessageSkip = NotNegativeOr(text(u"MessageSkip", u"3"), 3, 3);
+    if (MessageSkip >= kMessageSkipLevels) MessageSkip = 3;
+    return text(u"Options", u"");
+}
+
+std::u16string ReadSettings(std::u16string_view path) { return ReadSettings(platform::ProfileFile::Load(path)); }
+
+void WriteSettings(platform::ProfileFile& file, const SettingsWriteBack& state) {
+    auto put = [&](std::u16string_view key, std::u16string_view value) { file.Set(kSettingsSection, key, value); };
+    const CONFIGDATA& c = ConfigData;
+    put(u"FullScreen", state.fullScreen ? u"1" : u"0");
+    put(u"DisplaySpeed", FlagText(c.fastDraw));
+    put(u"TextSkip1", FlagText(c.stopSkipAtUnread));
+    put(u"TextSkip2", FlagText(c.cancelSkipAtChoice));
+    put(u"BaseColor", Format(u"%d,%d,%d,%d", int{c.red}, int{c.green}, int{c.blue}, int{c.alpha}));
+    // The field ends at its terminator, or at its end without one.
+    const char16_t* font_end = std::find(std::begin(c.fontName), std::end(c.fontName), u'\0');
+    put(u"FontName", std::u16string_view(c.fontName, static_cast<size_t>(font_end - c.fontName)));
+    put(u"EnableVoice", Number(c.enableVoice));
+    put(u"EnableBgm", Number(c.enableBgm));
+    put(u"EnableSe", Number(c.enableSe));
+    put(u"MainVolume", Number(c.mainVolume));
+    put(u"BgmVolume", Number(c.bgmVolume));
+    put(u"VoiceVolume", Number(c.voiceVolume));
+    put(u"SeVolume", Number(c.seVolume));
+    put(u"SkipFrame", Number(SkipFrame));
+    put(u"RefreshRate", Number(RefreshRate));
+    put(u"SoundFreq", Number(SoundFreq));
+    put(u"SoundPriority", Number(SoundPriority));
+    put(u"StreamSize", Number(g_StreamSize));
+    put(u"MessageWait", Number(state.messageWait));
+    put(u"MessageSkip", Number(state.messageSkip));
+}
+
+bool WriteSettings(std::u16string_view path, const SettingsWriteBack& state) {
+    platform::ProfileFile file;
+    if (auto bytes = ReadWholeFile(path)) {
+        file = platform::ProfileFile::FromBytes(
+            std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+    } else if (::access(NativePath(path).c_str(), F_OK) == 0) {
+        return false;  // there but unreadable: rewriting it would lose it
+    }
+    WriteSettings(file, state);
+    return file.Save(path);
+}
+
+std::u16string ReadStartupSettings(std::u16string_view command_line) {
+    ParseProgramPath(command_line);
+    FindSettingsFolder();
+    std::u16string line = AppendOptions(command_line, ReadSettings(SettingsFile));
+    ParseCommandLine(line);
+    return line;
+}
+
+}  // namespace nesu

@@ -1,0 +1,166 @@
+#include "script/session/game_session.h"
+
+#include <deque>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "lib/archive/archive.h"
+#include "lib/debug.h"
+#include "lib/exception.h"
+#include "script/save_database.h"
+#include "script/save_records.h"
+#include "script/session/hero_names.h"
+#include "script/session/script_state_app.h"
+#include "script/state/game_state.h"
+#include "script/textscript/text_cell.h"
+#include "script/textscript/variables.h"
+
+namespace nesu {
+
+SessionSeams GameSeams;
+
+namespace {
+
+constexpr std::u16string_view kIvFileName = u"iv.txt";
+constexpr std::u16string_view kPrologueLabel = u"PRSK";
+constexpr std::u16string_view kPrologueSeenVariable = u"REPR";
+constexpr int kPrologueSeenFlag = kReadFlagCount - 1;
+constexpr std::u16string_view kScriptFileSource = u"script/scr_gui";
+constexpr int kScriptFileLine = 2977;
+
+// What a session owns besides its group: CurrentSession, the backlog and
+// the album names, the page state's kinds. Let go however the session ends.
+class SessionScope {
+public:
+    explicit SessionScope(ScriptStateGroup_App& group) : group_(group) { CurrentSession = &group; }
+    ~SessionScope() { End(); }
+    SessionScope(const SessionScope&) = delete;
+    SessionScope& operator=(const SessionScope&) = delete;
+
+    void OpenLists() {
+        BacklogList = new std::deque<BacklogEntry>;
+        AlbumList = new std::vector<std::u16string>;
+    }
+    void End() noexcept {
+        group_.ClearSceneNames();
+        ClearPageStateKinds();
+        delete BacklogList;
+        BacklogList = nullptr;
+        delete AlbumList;
+        AlbumList = nullptr;
+        CurrentSession = nullptr;
+    }
+
+private:
+    ScriptStateGroup_App& group_;
+};
+
+// The page after which a new game that skips the prologue starts: the page
+// break in front of the label PRSK; -1 (the first node) without that label.
+// A label without a page break in front is a runtime error, reported as the
+// run loop reports its own.
+int PrologueStartPage(ScriptStateGroup_App& group) {
+    try {
+        const TextScript::ScriptStateNode* page = group.FindLabel(kPrologueLabel);
+        return page ? page->m_nPage : -1;
+    } catch (const TextScript::ScriptError2& e) {
+        DebugPrintf(u"%s(%d): Runtime Error: %s\n", group.m_strFileName, e.line, e.message);
+        throw MakeException(group.m_strFileName, e.line, kExceptionError, u"%s", e.message);
+    }
+}
+
+// The title, the new game or the load, and the run.
+int PlaySession(ScriptStateGroup_App& group, int code) {
+    if (code < kSessionLoadBase) {
+        const int title = GameSeams.titleScreen ? GameSeams.titleScreen() : 1;
+        if (title == -1) return kSessionTitle;
+        if (title == 0) return kSessionLeave;
+        if (title == 1)
+            code = 0;
+        else if (title >= kSessionLoadBase)
+            code = title;
+    }
+    ClearPageStateKinds();
+    EnableMenuCommand(kMenuBackToTitle, true);
+    EnableMenuCommand(kMenuLoad, true);
+    if (code >= kSessionLoadBase) {
+        // A load that cannot be made leaves the player at the title.
+        if (!GameSeams.loadSlot || !GameSeams.loadSlot(code - 1)) return kSessionTitle;
+    } else {
+        StartPage = -1;
+        if (PrologueSkip) {
+            PrologueSkip = 0;
+            StartPage = PrologueStartPage(group);
+        }
+    }
+    TextScript::SceneReplayMode = 0;
+    const int result = group.Run(StartPage);
+    if (TextScript::GetArgValue(kPrologueSeenVariable, 0) != 0) ReadFlags::Set(kPrologueSeenFlag);
+    return result;
+}
+
+}  // namespace
+
+int RunGame(std::u16string_view startFile, int code) {
+    ScriptStateGroup_App group;
+    SessionScope scope(group);
+    TextScript::SetHeroNameProvider([](int which) { return std::u16string(HeroName(which)); });
+    std::exception_ptr first;  // the error passed on after the clean-up
+    int result = kSessionLeave;
+    bool globals_read = false;
+    ScriptText start_text;  // kept until the end
+    try {
+        {
+            const ScriptText iv = LoadScriptFile(kIvFileName);
+            group.LoadIVTables(iv.data(), iv.size(), kIvFileName);
+        }
+        start_text = LoadScriptFile(startFile);
+        group.Compile(start_text.data(), start_text.size(), startFile);
+
+        // Variables the compiler declared do not survive into the run.
+        group.ClearSceneNames();
+        TextScript::ClearScriptVariables();
+        ClearPageStateKinds();
+        scope.OpenLists();
+        OpenSaveDatabase(group.sceneNames(), *AlbumList);
+        globals_read = true;
+
+        EnableMenuCommand(kMenuBackToTitle, true);
+        PrologueSkip = 0;
+        try {
+            result = PlaySession(group, code);
+        } catch (const ExceptionHandle& e) {
+            result = kSessionLeave;
+            if (e.type != kExceptionQuit) first = std::current_exception();
+        }
+    } catch (...) {
+        first = std::current_exception();
+    }
+    if (globals_read) {
+        try {
+            SaveGlobals(group.sceneNames(), *AlbumList);
+        } catch (...) {
+            if (!first) first = std::current_exception();
+        }
+    }
+    scope.End();
+    if (first) std::rethrow_exception(first);
+    return result;
+}
+
+ScriptText LoadScriptFile(std::u16string_view name) {
+    uint32_t size = 0;
+    void* text = ScriptArchive ? ReadArchiveText(ScriptArchive, name, nullptr, &size) : nullptr;
+    if (!text)
+        throw MakeException(kScriptFileSource, kScriptFileLine, kExceptionError, u"Script: file not found '%s'",
+                            name);
+    return ScriptText(text, size);
+}
+
+void SetLoadSlot(int index) { LoadSlotIndex = index; }
+
+void ClearScriptVariables() { TextScript::ClearScriptVariables(); }
+void ClearSavedVariables() { TextScript::ClearVariableSnapshot(); }
+
+}  // namespace nesu

@@ -1,0 +1,91 @@
+// A game session: one pass from the title (or straight from a load)
+// through one script run to its end.
+//
+// RunGame compiles "iv.txt" and the start file into a ScriptStateGroup_App,
+// reads the save database's global rows, shows the title, starts a new
+// game or loads a save, runs the script and cleans up, whatever road it
+// takes: the global rows are written back (when they were read), the
+// session's lists are freed and CurrentSession is null again. An error
+// exception that ends the title or the run (other than the quiet quit) is
+// thrown again after the clean-up; an error of the clean-up itself is
+// passed on only when nothing went wrong before it.
+#pragma once
+
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <string_view>
+
+#include "script/saves/save_slots.h"
+
+namespace nesu {
+
+namespace TextScript {
+class ScriptStateNode;
+}
+
+// What a session calls that other parts of the game provide. Each points at
+// its part, or is null while that part does not exist yet; tests put
+// scripted versions in their place.
+struct SessionSeams {
+    // The title screen: -1 show the title again, 0 leave the game, 1 a new
+    // game (PrologueSkip set when the prologue is to be skipped), k + 2
+    // load the save of slot index k. Null: a new game at once.
+    int (*titleScreen)() = nullptr;
+    // Loads save entry `number` (StartPage, the page state and the
+    // variables); false when it failed, after its own message. Null: no
+    // load can be made.
+    bool (*loadSlot)(int number) = &LoadSlot;
+    // The ending sequence of END and END2. Null: none.
+    void (*runEnding)() = nullptr;
+    // Tests only: told of every node as its Execute starts.
+    void (*nodeStarted)(const TextScript::ScriptStateNode& node) = nullptr;
+};
+extern SessionSeams GameSeams;
+
+// Result codes of RunGame (and of ScriptStateGroup_App::Run): 0 leave the
+// game, 1 show the title again, n >= 2 load save entry n - 1.
+inline constexpr int kSessionLeave = 0;
+inline constexpr int kSessionTitle = 1;
+inline constexpr int kSessionLoadBase = 2;
+
+// The menu commands a session enables: back to the title, load.
+inline constexpr int kMenuBackToTitle = 40003;
+inline constexpr int kMenuLoad = 40011;
+
+// One game session from startFile; code is what the previous session
+// returned (0 the first time). A missing or unreadable script file throws
+// "Script: file not found '<name>'"; a compile error throws the compiler's
+// error; both after the clean-up.
+int RunGame(std::u16string_view startFile, int code);
+
+// A whole member of the script archive, unpacked, with a NUL byte after it.
+class ScriptText {
+public:
+    ScriptText() = default;
+    // Takes over a buffer from std::malloc.
+    ScriptText(void* bytes, uint32_t size) : bytes_(static_cast<uint8_t*>(bytes)), size_(size) {}
+    const uint8_t* data() const { return bytes_.get(); }
+    uint32_t size() const { return size_; }
+
+private:
+    struct Free {
+        void operator()(uint8_t* p) const { std::free(p); }
+    };
+    std::unique_ptr<uint8_t, Free> bytes_;
+    uint32_t size_ = 0;
+};
+
+// The member `name` of the script archive. Throws the error exception
+// (source "script/scr_gui", line 2977) "Script: file not found '<name>'"
+// when it is absent or cannot be read.
+ScriptText LoadScriptFile(std::u16string_view name);
+
+// The slot index (entry number - 1) of the load the player chose.
+void SetLoadSlot(int index);
+
+// The game loop's shutdown: the live variables, and their saved snapshot.
+void ClearScriptVariables();
+void ClearSavedVariables();
+
+}  // namespace nesu

@@ -1,0 +1,90 @@
+// The game's script classes: ScriptStateNode_App, whose Execute carries out
+// the game's commands, and ScriptStateGroup_App, the compiled script of one
+// game session, which builds the scene graph around every script run.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "lib/fixheap.h"
+#include "script/save_blobs.h"
+#include "script/textscript/script_state.h"
+
+namespace nesu {
+
+class ScriptStateGroup_App;
+
+// The longest scene-replay name in CP932 bytes that the save database's
+// scene list keeps.
+inline constexpr size_t kSceneNameMaxBytes = 31;
+
+// One command of the game's scripts, from a fixed-size heap of its own.
+class ScriptStateNode_App : public TextScript::ScriptStateNode {
+public:
+    using ScriptStateNode::ScriptStateNode;
+    NESU_FIXHEAP_ALLOCATED(ScriptStateNode_App)
+
+    // The game's commands (message text, pictures, characters, music,
+    // voices and effects, the scene flag, the window, flashes, endings);
+    // every other kind goes to the base handler. A script error leaving it
+    // carries this node's line. ScriptException and the error exception
+    // pass through after the command's own clean-up.
+    ScriptStateNode* Execute() override;
+
+private:
+    ScriptStateGroup_App* Session() const;
+
+    ScriptStateNode* Message();
+    void Grp();
+    void Character();
+    void MusicOrVoice();
+    void SoundEffect();
+    void SceneFlag();
+    void WindowOff();
+    void Flash();
+    void Ending();
+};
+
+class ScriptStateGroup_App : public TextScript::ScriptStateGroup {
+public:
+    // The label the debug window jumps to, and its request (cleared at the
+    // start of every run).
+    static constexpr size_t kJumpLabelChars = 32;
+
+    ScriptStateGroup_App();
+    ~ScriptStateGroup_App() override;
+
+    // A new ScriptStateNode_App carrying the reader's line.
+    TextScript::ScriptStateNode* CreateNode() override;
+    // One script run inside its scene: the skip, auto and message-shown
+    // states cleared, the scene graph built, the window tinted, the saved
+    // page state restored, the base run, then the scene torn down (also
+    // when the run or the steps before it throw) and, on the normal road,
+    // one frame so the emptied screen is shown. 0 leave the game, 1 the
+    // title, load slot index + 2 a load.
+    int Run(int page) override;
+    // 0x5000: the message window closed at once, channels 0 to 3 stopped and
+    // their names cleared; 1. Every other code 0 (a file name cannot travel
+    // in the notification's integers here).
+    int Notify(int code, int a, int b) override;
+
+    // Whether the scene-replay name is unlocked (ignoring case).
+    bool HasSceneName(std::u16string_view name) const;
+    // Appends the name, upper-cased, unless it is there already.
+    void AddSceneName(std::u16string_view name);
+    // Empties the list and keeps room for 256 names.
+    void ClearSceneNames();
+    SceneNameList& sceneNames() { return scene_names_; }
+    const SceneNameList& sceneNames() const { return scene_names_; }
+
+    char16_t jumpLabel[kJumpLabelChars] = {};
+    int jumpFlag = 0;
+
+private:
+    void RestorePageState();
+
+    SceneNameList scene_names_;
+};
+
+}  // namespace nesu

@@ -1,0 +1,49 @@
+#include "script/session/speeds_volumes.h"
+
+#include "script/state/game_state.h"
+#include "sound/sound_manager.h"
+#include "sound/volume.h"
+
+namespace nesu {
+namespace {
+
+constexpr int kDefaultMessageSpeedLevel = 2;
+constexpr int kDefaultAutoSpeedLevel = 3;
+
+template <size_t N>
+int ValueAt(const int (&table)[N], int level, int fallback) {
+    return level >= 0 && level < static_cast<int>(N) ? table[level] : table[fallback];
+}
+
+template <size_t N>
+int LevelOf(const int (&table)[N], int value, int fallback) {
+    for (size_t i = 0; i < N; ++i)
+        if (table[i] == value) return static_cast<int>(i);
+    return fallback;
+}
+
+void SetChannelVolume(int channel, int volume) { SetStreamVolume(GetStreamId(channel), VolumeToAttenuation(volume)); }
+
+}  // namespace
+
+void SetMessageSpeedLevel(int level) {
+    MessageSpeedPercent = ValueAt(MessageSpeedTable, level, kDefaultMessageSpeedLevel);
+}
+int GetMessageSpeedLevel() { return LevelOf(MessageSpeedTable, MessageSpeedPercent, kDefaultMessageSpeedLevel); }
+
+void SetAutoSpeedLevel(int level) { AutoDelay = ValueAt(AutoSpeedTable, level, kDefaultAutoSpeedLevel); }
+int GetAutoSpeedLevel() { return LevelOf(AutoSpeedTable, AutoDelay, kDefaultAutoSpeedLevel); }
+
+int BgmVolumeOfSettings() { return ConfigData.bgmVolume * 255 / 100 / 10; }
+int VoiceVolumeOfSettings() { return ConfigData.voiceVolume * 255 / 100; }
+int SeVolumeOfSettings() { return ConfigData.seVolume * 255 / 100 / 10; }
+
+void ApplyBgmVolume(int enabled) { SetChannelVolume(0, enabled ? BgmVolumeOfSettings() : 0); }
+void ApplyVoiceVolume(int enabled) { SetChannelVolume(3, enabled ? VoiceVolumeOfSettings() : 0); }
+void ApplySeVolume(int enabled) {
+    const int volume = enabled ? SeVolumeOfSettings() : 0;
+    SetChannelVolume(1, volume);
+    SetChannelVolume(2, volume);
+}
+
+}  // namespace nesu

@@ -1,0 +1,41 @@
+// Puts the shell's state (settings, command-line state, settings folder)
+// back to how a process starts, around each test.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include "main/command_line.h"
+#include "main/settings_folder.h"
+#include "script/frame/frame_loop.h"
+#include "script/state/game_state.h"
+#include "sound/sound_manager.h"
+
+namespace nesu::test {
+
+inline void ResetShellState() {
+    ConfigData = DefaultConfigData();
+    SkipFrame = 1;
+    RefreshRate = 0;
+    SoundFreq = 0;
+    SoundPriority = 0;
+    g_StreamSize = 4;
+    MessageWait = 2;
+    MessageSkip = 3;
+    DebugOption = 0;
+    AppPath.clear();
+    AppFolder.clear();
+    SelectDriverOption = 0;
+    IgnoreLooseFolders = 0;
+    NoMmxOption = 0;
+    SoundSwitch = 1;
+    SettingsFolder.clear();
+    SettingsFile.clear();
+}
+
+class ShellStateTest : public ::testing::Test {
+protected:
+    ShellStateTest() { ResetShellState(); }
+    ~ShellStateTest() override { ResetShellState(); }
+};
+
+}  // namespace nesu::test
