@@ -124,6 +124,14 @@ TEST(TiffDecoderTest, StripsThatDoNotDivideTheHeight) {
     }
 }
 
+// The picture written as a TIFF file and decoded into the 32-bit image.
+void DecodeInto(const TiffPicture& picture, DxImage& image) {
+    const Bytes file = pictures::WriteTiff(picture);
+    PackedDib dib = LoadTiffToDib(file.data(), file.size());
+    ASSERT_TRUE(dib);
+    ASSERT_EQ(image.CreateFromDib(dib.data(), dib.size()), 1);
+}
+
 TEST(TiffDecoderTest, CompressionsAndByteOrdersGiveTheSamePicture) {
     const TiffPicture plain = Gradient(9, 5, 2);
     const Bytes reference = pictures::WriteTiff(plain);
@@ -159,11 +167,8 @@ TEST(TiffDecoderTest, CompressionsAndByteOrdersGiveTheSamePicture) {
         flat.rows[i + 2] = 50;
     }
     flat.compression = COMPRESSION_JPEG;
-    const Bytes file = pictures::WriteTiff(flat);
-    PackedDib dib = LoadTiffToDib(file.data(), file.size());
-    ASSERT_TRUE(dib);
     DxImage image(32);
-    ASSERT_EQ(image.CreateFromDib(dib.data(), dib.size()), 1);
+    ASSERT_NO_FATAL_FAILURE(DecodeInto(flat, image));
     const uint32_t p = PixelAt(image, 5, 3);
     EXPECT_NEAR(static_cast<int>(p >> 16 & 0xFF), 200, 4);
     EXPECT_NEAR(static_cast<int>(p >> 8 & 0xFF), 100, 4);
@@ -187,11 +192,8 @@ TEST(TiffDecoderTest, SeparatePlanesAndGreyWithAlphaAreRefused) {
     // One sample in a plane of its own is an ordinary grey picture.
     TiffPicture one{3, 2, 1, 8, PHOTOMETRIC_MINISBLACK, 0, false, {}, {0, 9, 255, 77, 9, 128}};
     one.separate_planes = true;
-    const Bytes file = pictures::WriteTiff(one);
-    PackedDib dib = LoadTiffToDib(file.data(), file.size());
-    ASSERT_TRUE(dib);
     DxImage image(32);
-    ASSERT_EQ(image.CreateFromDib(dib.data(), dib.size()), 1);
+    ASSERT_NO_FATAL_FAILURE(DecodeInto(one, image));
     EXPECT_EQ(PixelAt(image, 2, 1), 0x00808080u);
 }
 
