@@ -89,8 +89,8 @@ int main(int argc, char** argv) {
     }
     // The rows given apart: a plain 40-byte header (k = 0) and one with a
     // table of three colours (k = 3).
-    Save("fuzz_create_from_dib", "apart_24bit", RowsApart(bmps[0].second, 0));
-    Save("fuzz_create_from_dib", "apart_8bit", RowsApart(WriteBmp(BmpPicture{4, 2, 8, 0, 3, 40, Ramp(12, 17),
+    Save("fuzz_create_from_dib", "rows_apart_rgb", RowsApart(bmps[0].second, 0));
+    Save("fuzz_create_from_dib", "rows_apart_palette", RowsApart(WriteBmp(BmpPicture{4, 2, 8, 0, 3, 40, Ramp(12, 17),
                                                                               {0, 1, 2, 1, 2, 1, 0, 0}}),
                                                           3));
 
