@@ -1,5 +1,7 @@
 #include "sound/sound_manager.h"
 
+#include <pthread.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -117,8 +119,14 @@ HRESULT CreateDefaultDevice(int rate, ISoundDevice** out) {
     return CreateMixerDevice(platform::CurrentPlatform(), rate, out);
 }
 
-// Best effort: an ordinary user may not raise a thread's priority.
+// Best effort: an ordinary user may not raise a thread's priority. The
+// thread also never takes the processor from the thread that wakes it or
+// runs when it wakes (SCHED_BATCH): its work waits at most a scheduler tick,
+// far less than the seconds its buffers hold, while PlayOgg, which wakes it
+// to decode the first blocks of a stream, returns without waiting for them.
 void SetSoundThreadPriority(int priority) {
+    sched_param batch{};
+    (void)pthread_setschedparam(pthread_self(), SCHED_BATCH, &batch);
     const int nice = priority >= 2 ? -10 : -5;
     (void)setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), nice);
 }
