@@ -165,6 +165,9 @@ int WinApp::Execute() {
     m_pDisplay = nullptr;
     DestroyDisplay(display);
     ShutdownSound();
+    // The input is never shut down on its own; it lets go of the platform,
+    // which ends with the program.
+    Input_Reset();
     return 0;
 }
 

@@ -39,6 +39,7 @@ int WinApp::Run(std::u16string_view command_line) {
     SetMessageSpeedLevel(MessageWait);
     SetAutoSpeedLevel(MessageSkip);
 
+    m_hCursor = CursorHandle::kArrow;
     m_menu = LoadMainMenu(DebugOption);
     MainMenu = m_menu.get();
     m_pMenu = m_menu.get();

@@ -52,6 +52,10 @@ LRESULT WinApp::WndProc(uint32_t message, WPARAM wParam, LPARAM lParam) {
             DxFrame::WndProc(message, wParam, lParam);
             AppActive = static_cast<int>(m_bActive);
             return 0;
+        case WM_SETCURSOR:
+            // The class's arrow everywhere: the frame would hide the pointer
+            // over the client area for a cursor the screen does not draw.
+            return TWindow::WndProc(message, wParam, lParam);
         case WM_CHAR:
             NoteCharacterMessage(static_cast<char16_t>(LowWord(wParam)), static_cast<uint32_t>(lParam));
             return 0;
