@@ -305,6 +305,29 @@ TEST(Program, TheCloseBoxAndExitAskWithNoAsTheDefault) {
     EXPECT_EQ(IniValue(run.Ini(), "SkipFrame"), "2");
 }
 
+TEST(Program, ThePlayersQuitDuringTheSplashOrWithF12EndsTheProgramInOrderWithExitCode0) {
+    const struct {
+        const char* what;
+        std::string script;
+        size_t boxes;
+    } cases[] = {
+        {"the close box during the splash", "100 mark splash\n+1 close\nbox answer yes\n+30 mark after\n", 1},
+        {"F12 in the game", SkipSplash() + "+20 mark splash\n+1 key-down 0x58\n+30 mark after\n", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ProgramRun run;
+        run.script = "10 command 40006\n" + c.script;
+        const ProgramResult r = run.Run();
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_TRUE(r.Reached("splash")) << r.err;
+        EXPECT_FALSE(r.Reached("after"));
+        EXPECT_EQ(r.Boxes().size(), c.boxes) << r.err;
+        EXPECT_FALSE(r.Logged("Exception Error")) << r.err;
+        EXPECT_EQ(IniValue(run.Ini(), "SkipFrame"), "4") << "written back";
+    }
+}
+
 TEST(Program, CtrlZAsksEvenWhileTheScenarioCommandsAreGreyedAndYesLeavesTheGame) {
     // Ctrl+Z during the splash, where the scenario commands are greyed: the
     // load command is ignored, the accelerator asks.
