@@ -427,6 +427,48 @@ TEST_F(SettingsDialogTest, TheEffectTestPlaysBesideALoopingEffect) {
     EXPECT_EQ(openings, 2);
 }
 
+// The demo game itself: its opening plays music and a looping train, and
+// the test buttons play the demo's own "V_TEST" and "INS02".
+TEST_F(SettingsDialogTest, OverTheDemoGameTheTestsPlayItsTestVoiceAndEffect) {
+    const std::string data = NESU_DEMO_DATA_DIR;
+    ComPtr<IArchive> script(OpenSafArchive(Utf8ToUtf16(data + "script.saf")));
+    ComPtr<IArchive> sound(OpenSafArchive(Utf8ToUtf16(data + "sound.saf")));
+    ASSERT_TRUE(script && sound);
+    ASSERT_TRUE(sound->Exists(u"voice/V_TEST.ogg") && sound->Exists(u"se/INS02.ogg"));
+    ScriptArchive = script.get();
+    SoundArchive = sound.get();
+    ConfigData.enableVoice = 0;
+    at_node = [&](const ScriptStateNode& node) {
+        if (node.m_nKind == TextScript::MESSAGE && dialogs_run == 0) Choose(kSoundSettingsCommand);
+    };
+    after_dialog = [&](int) { JumpRequest = JUMP_TITLE; };  // back to the title: enough of the demo
+    Then([&](HeadlessDialog& d) {
+        EXPECT_EQ(PlayingOn(0), "M_EVENING");
+        const int train = GetStreamId(1);
+        ASSERT_NE(train, -1);
+        EXPECT_GT(MixFrames(3), 0);
+        d.Track(IDC_BGM_VOLUME, TrackMove::kStart);
+        d.Track(IDC_SE_VOLUME, TrackMove::kStart);
+        EXPECT_EQ(MixFrames(3), 0) << "music and train silenced by their sliders";
+
+        d.Click(IDC_VOICE_TEST);
+        EXPECT_EQ(PlayingOn(3), "V_TEST");
+        EXPECT_GT(MixFrames(10), 0) << "the test voice with voice off";
+        d.Track(IDC_VOICE_VOLUME, TrackMove::kStart);
+        EXPECT_EQ(MixFrames(3), 0);
+        d.Track(IDC_VOICE_VOLUME, TrackMove::kEnd);
+
+        d.Track(IDC_SE_VOLUME, TrackMove::kEnd);
+        d.Click(IDC_SE_TEST);
+        EXPECT_EQ(GetStreamId(1), train) << "the train goes on";
+        EXPECT_NE(GetStreamId(2), -1);
+        d.CloseBox();
+    });
+    EXPECT_EQ(Play(), kSessionTitle);
+    EXPECT_EQ(dialogs_run, 1);
+    ScriptArchive = nullptr;
+}
+
 // --- hero names ---
 
 TEST_F(SettingsDialogTest, AnEmptyNameKeepsTheDialogOpenAndTheNewNamesShowInTheNextMessage) {
