@@ -89,9 +89,7 @@ const BoxSeen kNoName{"変数名を入力してください", "エラー", Messa
 
 TEST_F(DebugWindowTest, OverARunningGameItShowsTheLineAndThePageAsTheyStoodAtOpening) {
     UseScript(".WAV MUSIC\n.S1B LOOP\n.S2A ONCE\nあいうえおかきくけこ\n.DOF\n");
-    at_node = [&](const ScriptStateNode& node) {
-        if (node.m_nKind == TextScript::MESSAGE) Choose(kVariablesCommand);
-    };
+    ChooseAtEachMessage(kVariablesCommand);
     Then([&](HeadlessDialog& d) {
         EXPECT_EQ(d.title(), U("デバッグウィンドウ"));
         EXPECT_EQ(PageFields(d), (Strings{"4", "-----", "Black", "-----", "MUSIC", "LOOP (Loop)", "-----"}));

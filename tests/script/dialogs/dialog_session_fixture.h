@@ -76,6 +76,16 @@ protected:
     }
     // The player chooses the menu item now; the next frame opens it.
     void Choose(int command) { platform_.Command(command); }
+    // ... as each message starts printing.
+    void ChooseAtEachMessage(int command) {
+        at_node = [this, command](const ScriptStateNode& node) {
+            if (node.m_nKind == TextScript::MESSAGE) Choose(command);
+        };
+    }
+    // The loudest sample of the first frames after each dialog ends.
+    void MixAfterEachDialog(int* peak) {
+        after_dialog = [this, peak](int) { *peak = MixFrames(3); };
+    }
 
     // The boxes shown so far.
     const std::vector<platform::MessageBoxRecord>& Boxes() const { return platform_.messageBoxes(); }

@@ -34,6 +34,8 @@ std::vector<int> TintPositions(const HeadlessDialog& d) {
             d.TrackPosition(IDC_TINT_ALPHA)};
 }
 
+std::vector<int> Tint(const CONFIGDATA& c) { return {c.red, c.green, c.blue, c.alpha}; }
+
 std::vector<std::u16string> Items(const HeadlessDialog& d, int id) {
     std::vector<std::u16string> items;
     for (int i = 0; i < d.ItemCount(id); ++i) items.push_back(d.ItemText(id, i));
@@ -55,9 +57,7 @@ class SettingsDialogTest : public DialogSessionTest {};
 
 TEST_F(SettingsDialogTest, TheColourBarsStandInvertedAndTheSwatchFollowsEveryMove) {
     UseScript(kMessage);
-    at_node = [&](const ScriptStateNode& node) {
-        if (node.m_nKind == TextScript::MESSAGE) Choose(kSystemSettingsCommand);
-    };
+    ChooseAtEachMessage(kSystemSettingsCommand);
     Then([&](HeadlessDialog& d) {
         EXPECT_EQ(d.title(), U("システム設定"));
         EXPECT_TRUE(d.IsChecked(IDC_SCREEN_WINDOW));
@@ -106,10 +106,7 @@ TEST_F(SettingsDialogTest, TheColourBarsStandInvertedAndTheSwatchFollowsEveryMov
     });
     Play();
     EXPECT_EQ(dialogs_run, 1);
-    EXPECT_EQ(ConfigData.red, 64);
-    EXPECT_EQ(ConfigData.green, 64);
-    EXPECT_EQ(ConfigData.blue, 240);
-    EXPECT_EQ(ConfigData.alpha, 160);
+    EXPECT_EQ(Tint(ConfigData), (std::vector<int>{64, 64, 240, 160}));
     EXPECT_EQ(SettingsChanged, 0u);
     EXPECT_EQ(Commands(log_), (std::vector<std::string>{"command 40028"}));
 }
@@ -133,10 +130,7 @@ TEST_F(SettingsDialogTest, DefaultAndOkRepaintTheMessageWindowAtOnce) {
         d.Click(1);
     });
     Play();
-    EXPECT_EQ(ConfigData.red, 32);
-    EXPECT_EQ(ConfigData.green, 32);
-    EXPECT_EQ(ConfigData.blue, 240);
-    EXPECT_EQ(ConfigData.alpha, 255);
+    EXPECT_EQ(Tint(ConfigData), (std::vector<int>{32, 32, 240, 255}));
     EXPECT_EQ(SettingsChanged, 0u) << "neither the font nor the skip rule changed";
     ASSERT_EQ(shown.size(), 2u);
     // Before: 64, 64, 240 at 160 over the black scene.
@@ -213,9 +207,7 @@ TEST_F(SettingsDialogTest, TheFontListSelectsTheFirstFaceBeginningWithTheCurrent
 
 TEST_F(SettingsDialogTest, FullScreenGoesThroughTheToggleCommandAndTheOtherChoicesIntoTheSettings) {
     UseScript("あいうえおかきくけこ\n.DOF\nさしすせそ\n.DOF\n");
-    at_node = [&](const ScriptStateNode& node) {
-        if (node.m_nKind == TextScript::MESSAGE) Choose(kSystemSettingsCommand);
-    };
+    ChooseAtEachMessage(kSystemSettingsCommand);
     std::vector<std::vector<std::string>> commands_after;
     std::vector<uint32_t> changed;
     after_dialog = [&](int) {
@@ -282,11 +274,9 @@ TEST_F(SettingsDialogTest, AFullScreenDisplayChecksFullScreenAndWindowSendsTheTo
 
 TEST_F(SettingsDialogTest, AVolumeSliderIsHeardAsItMovesAndTheCloseBoxPutsTheVolumesBack) {
     UseScript(".WAV MUSIC\nあいうえおかきくけこ\n.DOF\n");
-    at_node = [&](const ScriptStateNode& node) {
-        if (node.m_nKind == TextScript::MESSAGE) Choose(kSoundSettingsCommand);
-    };
+    ChooseAtEachMessage(kSoundSettingsCommand);
     int after = -1;
-    after_dialog = [&](int) { after = MixFrames(3); };
+    MixAfterEachDialog(&after);
     Then([&](HeadlessDialog& d) {
         EXPECT_EQ(d.title(), U("サウンド設定"));
         for (int on : {IDC_VOICE_ON, IDC_BGM_ON, IDC_SE_ON}) EXPECT_TRUE(d.IsChecked(on)) << on;
@@ -314,11 +304,9 @@ TEST_F(SettingsDialogTest, AVolumeSliderIsHeardAsItMovesAndTheCloseBoxPutsTheVol
 
 TEST_F(SettingsDialogTest, OkKeepsTheVolumesAndASwitchedOffKindStaysSilent) {
     UseScript(".WAV MUSIC\n.S1B LOOP\nあいうえおかきくけこ\n.DOF\n");
-    at_node = [&](const ScriptStateNode& node) {
-        if (node.m_nKind == TextScript::MESSAGE) Choose(kSoundSettingsCommand);
-    };
+    ChooseAtEachMessage(kSoundSettingsCommand);
     int after = -1;
-    after_dialog = [&](int) { after = MixFrames(3); };
+    MixAfterEachDialog(&after);
     Then([&](HeadlessDialog& d) {
         d.Track(IDC_SE_VOLUME, TrackMove::kStart);  // the looping effect is silent from here
         EXPECT_PEAK(MixFrames(3), TonePeak(12));
@@ -363,11 +351,9 @@ TEST_F(SettingsDialogTest, TheVoiceTestIsHeardWithVoiceOffAtTheSlidersVolume) {
     ConfigData.enableVoice = 0;
     ConfigData.voiceVolume = 40;
     UseScript("あいうえおかきくけこ\n.DOF\n");
-    at_node = [&](const ScriptStateNode& node) {
-        if (node.m_nKind == TextScript::MESSAGE) Choose(kSoundSettingsCommand);
-    };
+    ChooseAtEachMessage(kSoundSettingsCommand);
     int after = -1;
-    after_dialog = [&](int) { after = MixFrames(3); };
+    MixAfterEachDialog(&after);
     Then([&](HeadlessDialog& d) {
         EXPECT_TRUE(d.IsChecked(IDC_VOICE_OFF));
         d.Track(IDC_VOICE_VOLUME, TrackMove::kThumb, 80);
@@ -393,9 +379,7 @@ TEST_F(SettingsDialogTest, TheVoiceTestIsHeardWithVoiceOffAtTheSlidersVolume) {
 
 TEST_F(SettingsDialogTest, TheEffectTestPlaysBesideALoopingEffect) {
     UseScript(".S1B LOOP\nあいうえおかきくけこ\n.DOF\n.S1M\nさしすせそ\n.DOF\n");
-    at_node = [&](const ScriptStateNode& node) {
-        if (node.m_nKind == TextScript::MESSAGE) Choose(kSoundSettingsCommand);
-    };
+    ChooseAtEachMessage(kSoundSettingsCommand);
     int openings = 0;
     Then([&](HeadlessDialog& d) {
         ++openings;
