@@ -67,7 +67,7 @@ platform::DialogTemplate SystemSettingsDialogTemplate() {
         .Add(ControlKind::kButton, IDC_TINT_DEFAULT, u"Default", 248, 76, 45, 14)
         .Add(ControlKind::kGroupBox, -1, u"テキスト表示", 7, 100, 215, 64)
         .Add(ControlKind::kStatic, -1, u"フォント指定", 15, 114, 45, 8)
-        .Add(ControlKind::kComboBox, IDC_FONT_LIST, u"", 62, 111, 152, 100)
+        .Add(ControlKind::kComboBox, IDC_FONT_LIST, u"", 62, 111, 152, 14)
         .Add(ControlKind::kCheckBox, IDC_STOP_SKIP_UNREAD, u"未読でスキップ等を止める", 15, 131, 140, 10)
         .Add(ControlKind::kCheckBox, IDC_CANCEL_SKIP_CHOICE, u"選択時にスキップ等を解除", 15, 146, 140, 10);
     return t;
