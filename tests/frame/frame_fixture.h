@@ -122,6 +122,7 @@ protected:
         FrameTargets = FRAMETARGETS{};
         root_.Detach();
         FreeAllACT();
+        Input_Reset();
         window_.reset();
         current_test = nullptr;
     }
