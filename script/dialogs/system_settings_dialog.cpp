@@ -1,15 +1,15 @@
 #include "script/dialogs/system_settings_dialog.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstddef>
+#include <cstdlib>
 #include <string_view>
 
 #include "dxdraw/display/direct_draw.h"
 #include "lib/text.h"
 #include "platform/platform.h"
-#include "script/frame/frame_loop.h"
 #include "script/dialogs/slider_steps.h"
+#include "script/frame/frame_loop.h"
 #include "script/panels/message_window.h"
 
 namespace nesu {
