@@ -71,29 +71,6 @@ void PrintCentred(DxMessView2* view, const std::u16string& text) {
     Print(view, (view->GetWidth() - width) / 2, 0, text, kWhite);
 }
 
-// Follows a font change while a panel is up: the view's font made again
-// and the view cleared, for the panel to print anew. The change is passed
-// on again however the panel ends, for the message window.
-class FontChangeRelay {
-public:
-    FontChangeRelay() = default;
-    ~FontChangeRelay() { PassOnFontChange(changed_); }
-    FontChangeRelay(const FontChangeRelay&) = delete;
-    FontChangeRelay& operator=(const FontChangeRelay&) = delete;
-
-    // True when the font changed since the last look.
-    bool Follow(DxMessView2* view) {
-        if (!TakeFontChange()) return false;
-        view->SetFont(kFontHeight, 0, ConfigData.fontName);
-        view->Clear(0);
-        changed_ = true;
-        return true;
-    }
-
-private:
-    bool changed_ = false;
-};
-
 struct Answer {
     std::u16string text;
     int x, y;  // in the view
@@ -133,7 +110,7 @@ int ShowYesNoBox(std::u16string_view question) {
     int last = -1;
     for (;;) {
         WaitFrame();
-        if (font.Follow(view)) printAll();
+        if (font.Follow(view, kFontHeight)) printAll();
         const int hovered = hover.Update(rects, 2, InputState.mouseX, InputState.mouseY, nullptr);
         if (hovered != last) {
             if (last >= 0) repaint(last, kWhite);
@@ -153,7 +130,7 @@ void ShowNotice(std::u16string_view notice, int ms) {
     PrintCentred(view, text);
     while (InputState.held != 0) {
         WaitFrame();
-        if (font.Follow(view)) PrintCentred(view, text);
+        if (font.Follow(view, kFontHeight)) PrintCentred(view, text);
     }
     WaitInputTimeout(static_cast<uint32_t>(ms), WAITINPUT_CLICK);
 }
