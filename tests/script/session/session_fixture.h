@@ -88,9 +88,9 @@ protected:
 
         SystemImage = NewSurface(800, 480, 0x404040);
         menu_ = std::make_unique<platform::Menu>(std::vector<platform::MenuEntry>{platform::MenuEntry::Popup(
-            u"S", {platform::MenuEntry::Item(kMenuBackToTitle, u"T"), platform::MenuEntry::Item(kMenuLoad, u"L")})});
-        menu_->Enable(kMenuBackToTitle, false);
-        menu_->Enable(kMenuLoad, false);
+            u"S", {platform::MenuEntry::Item(kMenuBackToTitle, u"T"), platform::MenuEntry::Item(kMenuSave, u"S"),
+                   platform::MenuEntry::Item(kMenuLoad, u"L"), platform::MenuEntry::Item(kMenuVariables, u"V")})});
+        for (int id : {kMenuBackToTitle, kMenuSave, kMenuLoad, kMenuVariables}) menu_->Enable(id, false);
         MainMenu = menu_.get();
 
         TheSaveDatabase.SetFolder(folder.U16("save"));
