@@ -68,25 +68,6 @@ struct VoiceButton {
     bool reported = false;  // the missing face has been written to the debug output
 };
 
-TEXANIM SheetFrame(int width, int height, int left, int top) {
-    TEXANIM f;
-    f.width = static_cast<uint16_t>(width);
-    f.height = static_cast<uint16_t>(height);
-    f.left = left;
-    f.top = top;
-    f.right = left + width;
-    f.bottom = top + height;
-    return f;
-}
-
-SpriteHolder SheetSprite(const TEXANIM& frame, int x, int y) {
-    SpriteHolder sprite = HoldSprite(new DxDraw::DxSprite(SystemImage, &frame, DxDraw::BLT_ALPHA));
-    sprite->SetPos(x, y);
-    sprite->Invalidate(DxDraw::DIRTY_CHANGED);
-    if (FrameTargets.screen) FrameTargets.screen->AddChild(sprite.get());
-    return sprite;
-}
-
 // A face's frame must lie on the sheet, whatever number config.xml gives.
 void RequireFacesOnSheet(const BacklogFaceTable& table, const DxDraw::DxSurface32& sheet) {
     for (const BacklogFace& face : table.faces) {
@@ -165,12 +146,13 @@ Backlog::Backlog() {
     view_->SetFlags(DxDraw::TEXT_ANTIALIAS | DxDraw::TEXT_PROPORTIONAL);
     if (FrameTargets.screen) FrameTargets.screen->AddChild(view_);
 
-    bar_ = SheetSprite(SheetFrame(kBarWidth, kBarHeight, 0, 240), kBarX, kBarY);
+    bar_ = SheetSprite(AreaFrame(0, 240, kBarWidth, kBarHeight), DxDraw::BLT_ALPHA, kBarX, kBarY, FrameTargets.screen);
     const int count = static_cast<int>(lines_.size());
     if (count > kLinesShown) {
         max_first_ = count - kLinesShown;
         first_ = max_first_;  // the newest lines in view
-        thumb_ = SheetSprite(SheetFrame(kThumbWidth, kThumbHeight, 32, 240), kThumbX, kThumbBottom);
+        thumb_ = SheetSprite(AreaFrame(32, 240, kThumbWidth, kThumbHeight), DxDraw::BLT_ALPHA, kThumbX, kThumbBottom,
+                             FrameTargets.screen);
         thumb_area_ = {kThumbX, kThumbBottom, kThumbX + kThumbWidth, kThumbBottom + kThumbHeight};
     }
 }

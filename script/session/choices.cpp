@@ -17,6 +17,7 @@
 #include "script/panels/font_change.h"
 #include "script/panels/message_window.h"
 #include "script/panels/panel_sprites.h"
+#include "script/panels/panels.h"
 #include "script/panels/screen_effects.h"
 #include "script/pictures/script_image.h"
 #include "script/session/player_wait.h"
@@ -55,7 +56,7 @@ void EndSkipOrAutoAtChoice() {
 
 constexpr int kMaxChoiceLines = 3;  // the panel has frames for one to three lines
 constexpr int kLinePitch = 42;
-constexpr int kPanelX = 108, kPanelY = 148;
+constexpr int kPanelY = 148;
 constexpr int kTextX = 40, kTextY = 152;
 constexpr int kTextWidth = 720, kTextViewHeight = 126;
 constexpr int kWideText = 416;  // from this width on, only the text itself is clickable
@@ -67,22 +68,6 @@ struct ChoiceLine {
     int x = 0, y = 0, width = 0;  // in the text view
     RECT hit{};                   // on the screen
 };
-
-SpriteHolder MakeChoicePanel(int lines) {
-    TEXANIM frame;
-    frame.width = 584;
-    frame.height = static_cast<uint16_t>(40 + kLinePitch * (lines - 1));
-    frame.left = 72;
-    frame.top = 240;
-    frame.right = 72 + 584;
-    frame.bottom = 240 + frame.height;
-    SpriteHolder panel = HoldSprite(new DxDraw::DxSprite(SystemImage, &frame, kFadeBlt));
-    panel->m_Blt.level = 0x80;
-    panel->SetPos(kPanelX, kPanelY);
-    panel->Invalidate(DxDraw::DIRTY_CHANGED);
-    if (DxDraw::DxDrawGroup* top = SceneLayers[kSceneLayerCount - 1]) top->AddChild(panel.get());
-    return panel;
-}
 
 void PrintLine(DxMessView2* view, const ChoiceLine& line, uint32_t colour) {
     view->SetTextPos(line.x, line.y);
@@ -264,7 +249,7 @@ ScriptStateNode* ScriptStateNode_App::Choice() {
     }
 
     FontChangeRelay font;  // hands a change on to the message window
-    const SpriteHolder panel = MakeChoicePanel(count);
+    const SpriteHolder panel = MakePanel(584, 40 + kLinePitch * (count - 1), kPanelY, SceneLayers[kSceneLayerCount - 1]);
     auto* view = new DxMessView2(kTextWidth, kTextViewHeight);
     const SpriteHolder view_holder = HoldSprite(view);
     view->SetPos(kTextX, kTextY);

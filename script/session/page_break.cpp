@@ -57,15 +57,8 @@ constexpr int kCursorY = 160;
 bool SkipOffered(int next_page) { return !ConfigData.stopSkipAtUnread || ReadFlags::Test(next_page); }
 
 SpriteHolder MakeCursor(MessageWindow* window) {
-    TEXANIM frame;
-    frame.width = kCursorSize;
-    frame.height = kCursorSize;
-    frame.left = kCursorSheetX;
-    frame.top = kCursorSheetY;
-    frame.right = kCursorSheetX + kCursorSize;
-    frame.bottom = kCursorSheetY + kCursorSize;
-    SpriteHolder cursor = HoldSprite(new DxDraw::DxSprite(SystemImage, &frame, DxDraw::BLT_ALPHA));
-    cursor->SetPos(kCursorX, kCursorY);
+    SpriteHolder cursor = SheetSprite(AreaFrame(kCursorSheetX, kCursorSheetY, kCursorSize, kCursorSize),
+                                      DxDraw::BLT_ALPHA, kCursorX, kCursorY, nullptr);
     cursor->Hide();  // the first half period
     window->AddChild(cursor.get());
     return cursor;
