@@ -80,6 +80,39 @@ void RepaintLine(DxMessView2* view, const ChoiceLine& line, uint32_t colour) {
     PrintLine(view, line, colour);
 }
 
+// The list on its panel until a line is clicked: its index. The panel and
+// the view go on every road out.
+int ChooseLine(const std::vector<ChoiceLine>& lines, const std::vector<RECT>& hits) {
+    const int count = static_cast<int>(lines.size());
+    FontChangeRelay font;  // hands a change on to the message window
+    const SpriteHolder panel = MakePanel(584, 40 + kLinePitch * (count - 1), kPanelY, SceneLayers[kSceneLayerCount - 1]);
+    auto* view = new DxMessView2(kTextWidth, kTextViewHeight);
+    const SpriteHolder view_holder = HoldSprite(view);
+    view->SetPos(kTextX, kTextY);
+    view->SetFont(kTextHeight, 0, ConfigData.fontName);
+    view->SetFlags(view->GetFlags() | DxDraw::TEXT_ANTIALIAS);
+    if (DxDraw::DxDrawGroup* top = SceneLayers[kSceneLayerCount - 1]) top->AddChild(view);
+    for (const ChoiceLine& line : lines) PrintLine(view, line, kWhite);
+
+    HoverTracker hover;
+    hover.Reset();
+    int last = -1;
+    for (;;) {
+        WaitFrame();
+        if (font.Follow(view, kTextHeight)) {
+            for (const ChoiceLine& line : lines) PrintLine(view, line, kWhite);
+            last = -1;
+        }
+        const int hovered = hover.Update(hits.data(), count, InputState.mouseX, InputState.mouseY, nullptr);
+        if (hovered != last) {
+            if (last >= 0) RepaintLine(view, lines[last], kWhite);
+            if (hovered >= 0) RepaintLine(view, lines[hovered], kRed);
+            last = hovered;
+        }
+        if (hovered >= 0 && (InputState.pushed & INPUT_LBUTTON)) return hovered;
+    }
+}
+
 // ---------------------------------------------------------------------
 // SSL
 
@@ -248,34 +281,7 @@ ScriptStateNode* ScriptStateNode_App::Choice() {
                                          : RECT{kTextX + line.x, top, kTextX + line.x + line.width, bottom};
     }
 
-    FontChangeRelay font;  // hands a change on to the message window
-    const SpriteHolder panel = MakePanel(584, 40 + kLinePitch * (count - 1), kPanelY, SceneLayers[kSceneLayerCount - 1]);
-    auto* view = new DxMessView2(kTextWidth, kTextViewHeight);
-    const SpriteHolder view_holder = HoldSprite(view);
-    view->SetPos(kTextX, kTextY);
-    view->SetFont(kTextHeight, 0, ConfigData.fontName);
-    view->SetFlags(view->GetFlags() | DxDraw::TEXT_ANTIALIAS);
-    if (DxDraw::DxDrawGroup* top = SceneLayers[kSceneLayerCount - 1]) top->AddChild(view);
-    for (const ChoiceLine& line : lines) PrintLine(view, line, kWhite);
-
-    HoverTracker hover;
-    hover.Reset();
-    int last = -1;
-    int chosen = -1;
-    while (chosen < 0) {
-        WaitFrame();
-        if (font.Follow(view, kTextHeight)) {
-            for (const ChoiceLine& line : lines) PrintLine(view, line, kWhite);
-            last = -1;
-        }
-        const int hovered = hover.Update(hits.data(), count, InputState.mouseX, InputState.mouseY, nullptr);
-        if (hovered != last) {
-            if (last >= 0) RepaintLine(view, lines[last], kWhite);
-            if (hovered >= 0) RepaintLine(view, lines[hovered], kRed);
-            last = hovered;
-        }
-        if (hovered >= 0 && (InputState.pushed & INPUT_LBUTTON)) chosen = hovered;
-    }
+    const int chosen = ChooseLine(lines, hits);
     menus.Grey();
 
     ScriptStateNode* target = nullptr;

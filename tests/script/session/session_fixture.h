@@ -80,6 +80,7 @@ protected:
         PrologueSkip = 0;
         LoadSlotIndex = 0;
         TextScript::SceneReplayMode = 0;
+        DebugOption = 0;
         TextScript::ClearScriptVariables();
         TextScript::ClearVariableSnapshot();
         GameSeams = SessionSeams{};
