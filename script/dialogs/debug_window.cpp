@@ -111,7 +111,9 @@ void DebugWindowDlgProc::ShowPage(Dialog& d) {
     const auto shown = [](const PAGESTATE& r) { return r.kind != 0 ? NameOf(r) : std::u16string(kNone); };
     d.SetText(IDC_DEBUG_PAGE_CHL, shown(PageState[PAGE_CHL]));
     d.SetText(IDC_DEBUG_PAGE_WAV, shown(PageState[PAGE_BGM]));
-    const auto looping = [](const PAGESTATE& r) { return r.kind == 2 ? NameOf(r) + u" (Loop)" : std::u16string(kNone); };
+    const auto looping = [](const PAGESTATE& r) {
+        return r.kind == 2 ? NameOf(r) + u" (Loop)" : std::u16string(kNone);
+    };
     d.SetText(IDC_DEBUG_PAGE_S1, looping(PageState[PAGE_SE1]));
     d.SetText(IDC_DEBUG_PAGE_S2, looping(PageState[PAGE_SE2]));
 }

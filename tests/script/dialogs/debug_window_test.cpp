@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/menu.h"
 #include "script/dialogs/variable_list_dialog.h"
 #include "script/textscript/command_kind.h"
 #include "tests/script/dialogs/dialog_session_fixture.h"
@@ -264,6 +265,41 @@ TEST_F(DebugWindowTest, AJumpIsAskedForOnlyForALabelTheScriptCanJumpTo) {
     ShowDebugWindow();
     EXPECT_EQ(group_.jumpFlag, 1);
     EXPECT_EQ(std::u16string(group_.jumpLabel), u"known");
+}
+
+TEST_F(DebugWindowTest, AJumpChosenWhileThePageWaitsIsMadeWhenThePageTurns) {
+    // The variables item is greyed but while the game waits for the reader.
+    platform::Menu menu({platform::MenuEntry::Popup(u"デバッグ", {platform::MenuEntry::Item(kVariablesCommand, u"変数表示")})});
+    menu.Enable(kVariablesCommand, false);
+    MainMenu = &menu;
+    platform_.window().SetMenu(&menu);
+    ConfigData.fastDraw = 1;
+    UseScript(".GRP BGA0000\nあいうえお\n\nかきく\n\n.LAB KNOWN\nさしす\n", {{"BGA0000.png", SolidPng(8, 8, kRedPng)}});
+    std::vector<uint32_t> screen;  // the screen's picture at (2, 2)
+    reader_turns_pages = false;
+    at_node = [&](const ScriptStateNode& node) {
+        if (node.m_nKind == TextScript::MESSAGE) Choose(kVariablesCommand);
+        // In the page's wait the player opens the window, then turns the page.
+        if (node.m_nKind == TextScript::PAGE && MessageShown)
+            Schedule("1 command 40013\n3 key-down 0x1C\n4 key-up 0x1C\n");
+        if (node.m_nKind == TextScript::LAB) screen.push_back(PixelOf(*ScreenSprite->GetSurface(), 2, 2) & 0xFFFFFF);
+    };
+    Then([&](HeadlessDialog& d) {
+        EXPECT_EQ(Order().back(), "PAGE") << "opened in the first page's wait";
+        EXPECT_EQ(d.GetText(IDC_DEBUG_LINE), u"3");
+        EXPECT_EQ(d.GetText(IDC_DEBUG_PAGE_GRP), u"BGA0000");
+        d.Type(IDC_DEBUG_LABEL, u"known");
+        d.Click(IDC_DEBUG_JUMP);
+        EXPECT_EQ(CurrentSession->jumpFlag, 1);
+        screen.push_back(PixelOf(*ScreenSprite->GetSurface(), 2, 2) & 0xFFFFFF);
+    });
+    EXPECT_EQ(Play(), kSessionLeave);
+    platform_.window().SetMenu(nullptr);
+    EXPECT_EQ(dialogs_run, 1) << "the choices while the message printed were greyed";
+    EXPECT_EQ(Order(), (Strings{"GRP BGA0000", "MESSAGE あいうえお", "PAGE", "PAGE", "LAB KNOWN", "MESSAGE さしす",
+                                "RETURN"}));
+    // The picture stays until the reader turns the page; the jump shows black.
+    EXPECT_EQ(screen, (std::vector<uint32_t>{0xFF0000, 0}));
 }
 
 TEST_F(DebugWindowTest, TheListsShowEveryVariableAndEveryUnlockedSceneAsSortedLines) {
