@@ -9,7 +9,11 @@
 #include "main/win_app.h"
 #include "platform/menu.h"
 #include "platform/platform.h"
+#include "script/dialogs/debug_window.h"
+#include "script/dialogs/hero_name_dialog.h"
 #include "script/dialogs/save_load_dialog.h"
+#include "script/dialogs/sound_settings_dialog.h"
+#include "script/dialogs/system_settings_dialog.h"
 #include "script/frame/frame_loop.h"
 #include "script/frame/input_state.h"
 #include "script/panels/panels.h"
@@ -107,6 +111,7 @@ bool WinApp::OnCommand(int id) {
                 platform::Answer::kYes)
                 JumpRequest = JUMP_REWIND;
             return true;
+        case ID_VARIABLES: ShowDebugWindow(); return true;
         case ID_MSG_SPEED_SLOW:
         case ID_MSG_SPEED_NORMAL:
         case ID_MSG_SPEED_FAST:
@@ -124,6 +129,9 @@ bool WinApp::OnCommand(int id) {
             SetAutoSpeedLevel(kLevels[id - ID_AUTO_SPEED_NONE]);
             return true;
         }
+        case ID_SOUND_SETTINGS: RunSoundSettingsDialog(); return true;
+        case ID_SYSTEM_SETTINGS: RunSystemSettingsDialog(); return true;
+        case ID_HERO_NAME: ShowHeroNameDialog(); return true;
         default: return false;  // ID_F10 and the rest: the frame's
     }
 }

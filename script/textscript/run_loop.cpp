@@ -62,7 +62,7 @@ ScriptStateNode* ScriptStateGroup::StartNode(int page) {
 
 int ScriptStateGroup::Run(int page) {
     Prepare();
-    int result = 0;
+    int result = RUN_ENDED;
     // An error raised by a command ends the run in order and then leaves it.
     std::optional<ExceptionHandle> error;
     {
@@ -82,11 +82,15 @@ int ScriptStateGroup::Run(int page) {
             // The quiet quit ends the run silently; any other error is
             // thrown on once the run has ended, for the game to report.
             if (e.type != kExceptionQuit) error = e;
-            result = 0;
+            result = RUN_ENDED;
         } catch (const ScriptException& e) {
             if (e.code == SCRIPTEX_TITLE || e.code == SCRIPTEX_LOAD) {
                 SnapshotVariables();
-                result = e.code + 1;
+                result = e.code == SCRIPTEX_TITLE ? RUN_TITLE : RUN_LOAD;
+            } else if (e.code == SCRIPTEX_REWIND) {
+                // The snapshot stays that of the page start, which the game
+                // goes back to.
+                result = RUN_REWIND;
             }
         }
     }

@@ -61,6 +61,11 @@ protected:
     ScriptStateNode* JumpTo(std::u16string_view label) const;
 };
 
+// What ended a run: the script's end (also an error exception or the quiet
+// quit), or a ScriptException: back to the title, a load, the scenario
+// back.
+enum RunResult : int { RUN_ENDED = 0, RUN_TITLE = 1, RUN_LOAD = 2, RUN_REWIND = 3 };
+
 class ScriptStateGroup : public CDoubleListGroup<ScriptStateGroup, ScriptStateNode> {
 public:
     static constexpr size_t kTokenCapacity = 1024;  // units of a token, terminator included
@@ -81,10 +86,9 @@ public:
     // Called when a run ends (not after a script error).
     virtual void EndRun();
     // Runs from the start (page -1) or from after PAGE node number page;
-    // 0 for an ordinary end (also after the quiet quit), 1 back to the
-    // title, 2 load a save. An error exception raised by a command ends the
-    // run (EndRun) and is then thrown on; a script error leaves at once as
-    // an error exception.
+    // one of the RunResult codes (RUN_ENDED also after the quiet quit). An
+    // error exception raised by a command ends the run (EndRun) and is then
+    // thrown on; a script error leaves at once as an error exception.
     virtual int Run(int page);
     virtual int Notify(int code, int a, int b);
 
