@@ -3,6 +3,7 @@
 // development mode, sound off, the menu commands, the close question and
 // the errors that stop it.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <cstdlib>
 #include <functional>
@@ -31,6 +32,32 @@ std::string SkipSplash(int at = 20) {
            "+1 button-up left\n";
 }
 
+// Script lines from frame `at`: the splash taken away and the first page's
+// message printed and waiting (mark "page"). Lines after it count on.
+std::string ToFirstPage(int at = 20) {
+    return SkipSplash(at) +
+           "+250 screenshot shots/page.png\n"
+           "+0 mark page\n";
+}
+
+// Script lines that press and let go of a key combination, with `held`
+// (such as a "box" line) while both are down.
+std::string Keys(const std::string& first, const std::string& second, const std::string& held = "") {
+    return "+1 key-down " + first + "\n+1 key-down " + second + "\n" + held + "+1 key-up " + second +
+           "\n+1 key-up " + first + "\n";
+}
+
+// Two screenshots alike but for the message window's button column, where
+// the page cursor blinks and the skip button comes and goes with the page's
+// read flag.
+bool SameButTheButtons(const Picture& a, const Picture& b) {
+    if (a.empty() || a.width != b.width || a.height != b.height) return false;
+    for (int y = 0; y < a.height; ++y)
+        for (int x = 0; x < a.width; ++x)
+            if (!(x >= 740 && y >= 440) && a.At(x, y) != b.At(x, y)) return false;
+    return true;
+}
+
 // The value of a key in the settings text, or "(none)".
 std::string IniValue(const std::string& ini, const std::string& key) {
     const std::string prefix = "\n" + key + "=";
@@ -42,14 +69,14 @@ std::string IniValue(const std::string& ini, const std::string& key) {
 
 TEST(Program, TheFirstStartMakesTheSettingsFolderAndWritesEveryKey) {
     ProgramRun run;
-    run.script = "40 screenshot shots/splash.png\n" + SkipSplash(60) + "200 screenshot shots/game.png\n200 mark played\n";
+    run.script = "40 screenshot shots/splash.png\n" + ToFirstPage(60);
     ASSERT_FALSE(fs::exists(run.Path("docs")));
     const ProgramResult r = run.Run();
     EXPECT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_TRUE(r.Reached("played")) << r.err;
+    EXPECT_TRUE(r.Reached("page")) << r.err;
     EXPECT_GT(LitPixels(run.Shot("splash")), 100000u) << "the brand splash is on screen";
-    EXPECT_GT(LitPixels(run.Shot("game")), 100000u) << "the game's first picture is on screen";
-    EXPECT_NE(run.Shot("splash"), run.Shot("game"));
+    EXPECT_GT(LitPixels(run.Shot("page")), 100000u) << "then the game's first page";
+    EXPECT_NE(run.Shot("splash"), run.Shot("page"));
     EXPECT_TRUE(fs::is_directory(run.SettingsFolder()));
     EXPECT_EQ(run.Ini(), kDefaultSettingsText);
     EXPECT_TRUE(fs::exists(run.SettingsFolder() / "save.dat")) << "the session's save database lives beside it";
@@ -328,32 +355,26 @@ TEST(Program, ThePlayersQuitDuringTheSplashOrWithF12EndsTheProgramInOrderWithExi
     }
 }
 
-TEST(Program, CtrlZAsksEvenWhileTheScenarioCommandsAreGreyedAndYesLeavesTheGame) {
+TEST(Program, CtrlZAsksEvenWhileTheScenarioCommandsAreGreyedAndYesPlaysThePageAgain) {
     // Ctrl+Z during the splash, where the scenario commands are greyed: the
-    // load command is ignored, the accelerator asks.
+    // load command is ignored, the accelerator asks. Then at the second
+    // page of the game.
     ProgramRun run;
-    run.script =
-        "100 command 40011\n"
-        "+5 key-down 0x1D\n"
-        "+1 key-down 0x2C\n"
-        "box answer no\n"
-        "+1 key-up 0x2C\n"
-        "+1 key-up 0x1D\n" +
-        SkipSplash(120) +
-        "+10 key-down 0x1D\n"
-        "+1 key-down 0x2C\n"
-        "box mark asked\n"
-        "+1 key-up 0x2C\n"
-        "+1 key-up 0x1D\n"
-        "+60 mark after\n";
+    run.script = "100 command 40011\n" + Keys("0x1D", "0x2C", "box answer no\n") + ToFirstPage(120) +
+                 "+1 button-down left\n"
+                 "+1 button-up left\n"
+                 "+200 screenshot shots/second.png\n" +
+                 Keys("0x1D", "0x2C", "box answer yes\n") +
+                 "+200 screenshot shots/again.png\n"
+                 "+0 mark after\n";
     const ProgramResult r = run.Run();
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_TRUE(r.Logged("headless: command 40011 ignored: its menu item \"ロードする(L)\" is greyed")) << r.err;
     const std::string question = "\"確認\": シナリオを少し戻ります。よろしいですか？ -> ";
     EXPECT_EQ(r.Boxes(), (std::vector<std::string>{question + "no", question + "yes"})) << r.err;
-    EXPECT_TRUE(r.Reached("asked"));
-    EXPECT_FALSE(r.Reached("after")) << "the scenario-back request ends the session, and with it the game";
-    EXPECT_EQ(run.Ini(), kDefaultSettingsText);
+    EXPECT_TRUE(r.Reached("after")) << "the game goes on";
+    EXPECT_FALSE(SameButTheButtons(run.Shot("page"), run.Shot("second")));
+    EXPECT_TRUE(SameButTheButtons(run.Shot("second"), run.Shot("again"))) << "the page was played again";
 }
 
 // A development layout whose start file is the given text (UTF-8, stored
@@ -386,7 +407,7 @@ TEST(Program, AnErrorThatStopsTheGameIsReportedAfterTheSettingsAreWrittenBackWit
         WriteText(layout.Path("data/script/data/BGZ0000.jpg"), "not a JPEG");
         ProgramRun run;
         run.program = layout.Program();
-        run.script = "15 command 40005\n15 mark splash\n" + SkipSplash(20) + "+200 mark after\n";
+        run.script = "15 command 40005\n15 mark splash\n" + ToFirstPage(20) + "+200 mark after\n";
         const ProgramResult r = run.Run();
         EXPECT_EQ(r.exitCode, 1) << r.err;
         EXPECT_TRUE(r.Reached("splash")) << r.err;
@@ -481,7 +502,7 @@ TEST(Program, FailuresOfTheStartShowTheirBoxAndEndWithExitCode1) {
 
 TEST(Program, TheLoadCommandOpensTheLoadDialogAndCancelChangesNothing) {
     ProgramRun run;
-    run.script = SkipSplash() +
+    run.script = ToFirstPage() +
                  "+30 command 40011\n"
                  "dialog mark load\n"
                  "+0 dialog escape\n"
@@ -491,6 +512,112 @@ TEST(Program, TheLoadCommandOpensTheLoadDialogAndCancelChangesNothing) {
     EXPECT_TRUE(r.Reached("load")) << r.err;
     EXPECT_TRUE(r.Reached("after")) << "the game goes on";
     EXPECT_TRUE(r.Boxes().empty()) << r.err;
+}
+
+// The slot numbers of save.dat's entries, and the bytes of its COMMON row.
+struct SaveFile {
+    std::vector<int> slots;
+    std::string common;
+};
+SaveFile ReadSaveFile(const fs::path& path) {
+    SaveFile out;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        return out;
+    }
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT number FROM entry ORDER BY number;", -1, &st, nullptr) == SQLITE_OK)
+        while (sqlite3_step(st) == SQLITE_ROW) out.slots.push_back(sqlite3_column_int(st, 0));
+    sqlite3_finalize(st);
+    if (sqlite3_prepare_v2(db, "SELECT value_bin FROM global WHERE name='COMMON';", -1, &st, nullptr) == SQLITE_OK &&
+        sqlite3_step(st) == SQLITE_ROW)
+        out.common.assign(static_cast<const char*>(sqlite3_column_blob(st, 0)),
+                          static_cast<size_t>(sqlite3_column_bytes(st, 0)));
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return out;
+}
+
+// UTF-16LE bytes of a UTF-8 text, as the COMMON row stores the hero names.
+std::string Utf16Bytes(const std::string& utf8) {
+    const std::u16string text = Utf8ToUtf16(utf8);
+    return std::string(reinterpret_cast<const char*>(text.data()), text.size() * 2);
+}
+
+TEST(Program, SaveAndLoadThroughTheMenu) {
+    ProgramRun run;
+    run.script = ToFirstPage() +
+                 "+1 command 40010\n"
+                 "dialog mark save\n"
+                 "+0 dialog select 1021 2\n"
+                 "+0 dialog click 1\n"
+                 "+30 screenshot shots/notice.png\n"
+                 // On to the second page, then back to the saved one.
+                 "+200 move 400 300\n"
+                 "+1 button-down left\n"
+                 "+1 button-up left\n"
+                 "+200 screenshot shots/second.png\n"
+                 "+1 command 40011\n"
+                 "dialog mark load\n"
+                 "+0 dialog select 1021 2\n"
+                 "+0 dialog click 1\n"
+                 "+200 screenshot shots/loaded.png\n"
+                 "+0 mark done\n";
+    const ProgramResult r = run.Run();
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_TRUE(r.Reached("save") && r.Reached("load") && r.Reached("done")) << r.err;
+    EXPECT_EQ(ReadSaveFile(run.SettingsFolder() / "save.dat").slots, std::vector<int>{3}) << "the third slot";
+    EXPECT_FALSE(SameButTheButtons(run.Shot("page"), run.Shot("notice"))) << "セーブしました is shown";
+    EXPECT_FALSE(SameButTheButtons(run.Shot("page"), run.Shot("second")));
+    EXPECT_TRUE(SameButTheButtons(run.Shot("page"), run.Shot("loaded"))) << "the saved page again";
+}
+
+TEST(Program, TheSettingsDialogsAndTheNameFromTheMenu) {
+    ProgramRun run;
+    run.script = ToFirstPage() +
+                 // The sound settings: the main volume to its right end.
+                 "+1 command 40027\n"
+                 "dialog mark sound\n"
+                 "+0 dialog track 1052 end\n"
+                 "+0 dialog click 1\n"
+                 // The system settings: full screen and fast drawing.
+                 "+10 command 40028\n"
+                 "dialog mark system\n"
+                 "+0 dialog click 1029\n"
+                 "+0 dialog click 1031\n"
+                 "+0 dialog click 1\n"
+                 // The hero's names.
+                 "+10 command 40029\n"
+                 "dialog mark names\n"
+                 "+0 dialog type 1061 山田\n"
+                 "+0 dialog type 1062 太郎\n"
+                 "+0 dialog click 1\n"
+                 "+60 mark done\n";
+    const ProgramResult r = run.Run();
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_TRUE(r.Reached("sound") && r.Reached("system") && r.Reached("names") && r.Reached("done")) << r.err;
+    const std::string ini = run.Ini();
+    EXPECT_EQ(IniValue(ini, "MainVolume"), "100");
+    EXPECT_EQ(IniValue(ini, "FullScreen"), "1") << "the dialog switched to full screen";
+    EXPECT_EQ(IniValue(ini, "DisplaySpeed"), "1");
+    const std::string common = ReadSaveFile(run.SettingsFolder() / "save.dat").common;
+    EXPECT_NE(common.find(Utf16Bytes("山田")), std::string::npos) << "the names are kept with the COMMON row";
+    EXPECT_NE(common.find(Utf16Bytes("太郎")), std::string::npos);
+}
+
+TEST(Program, TheVariablesWindowOfTheDebugMenuAtAPageBreak) {
+    ProgramRun run;
+    run.args = {"-d"};
+    run.script = ToFirstPage() +
+                 "+1 command 40013\n"
+                 "dialog mark variables\n"
+                 "+0 dialog escape\n"
+                 "+10 mark done\n";
+    const ProgramResult r = run.Run();
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_TRUE(r.Reached("variables")) << r.err;
+    EXPECT_TRUE(r.Reached("done")) << r.err;
 }
 
 TEST(Program, AnInstalledProgramFindsItsDataInTheDataFolderBesideBin) {
