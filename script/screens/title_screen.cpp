@@ -89,7 +89,7 @@ int TitleMenu(MenuScreen& title, DxDraw::DxSurface32* sheet, DxDraw::DxSprite* b
             PrologueSkip = ReadFlags::Test(kPrologueSeenFlag) && ShowYesNoBox(kPrologueQuestion) ? 1 : 0;
             return kTitleNewGame;
         case kLoad: {
-            const int slot = RunSaveLoadDialog(1);
+            const int slot = RunSaveLoadDialog(kLoadMode);
             if (slot != -1) return slot + kTitleLoadBase;
             break;
         }
