@@ -90,6 +90,18 @@ protected:
         SessionTest::TearDown();
     }
 
+    // A session as SessionTest::Play runs it; an error exception leaving it
+    // fails the test with its text (and the steps not taken).
+    int Play(int code = 0) {
+        try {
+            return SessionTest::Play(code);
+        } catch (const ExceptionHandle& e) {
+            ADD_FAILURE() << "error exception: " << Utf16ToUtf8(e.message_view()) << " ("
+                          << Utf16ToUtf8(e.source_view()) << ":" << e.line << ") steps left: " << StepsLeft();
+            return -100;
+        }
+    }
+
     // A picture of the script archive, as the screens load it.
     static SurfaceRef Picture(const std::string& name) {
         return SurfaceRef(LoadScriptImage(ScriptArchive, Utf8ToUtf16(name), 0, 0));
