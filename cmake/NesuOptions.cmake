@@ -47,9 +47,11 @@ function(nesu_add_gtest name)
   cmake_parse_arguments(A "" "LABEL" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
-  target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gtest GTest::gmock GTest::gtest_main nesu_flags)
+  target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gtest GTest::gmock nesu_gtest_main nesu_flags)
+  # A test counts as skipped only when it skipped itself (nesu_gtest_main
+  # prints the line); one skipped because its suite's set-up failed fails.
   gtest_discover_tests(${name}
-    PROPERTIES LABELS ${A_LABEL}
+    PROPERTIES LABELS ${A_LABEL} SKIP_REGULAR_EXPRESSION "nesu-test: skipped by the test itself"
     DISCOVERY_TIMEOUT 60
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
 endfunction()
