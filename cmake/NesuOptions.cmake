@@ -43,9 +43,12 @@ endfunction()
 # nesu_add_gtest(name LABEL label SOURCES... [DEPS libs...])
 # One GoogleTest program; every test in it is registered with CTest and
 # labelled with the folder it tests, so `ctest -L lib` runs one subsystem.
+# The program's path is also written to gtest-programs/<name> in the build
+# folder, for runs of each program as one whole process.
 function(nesu_add_gtest name)
   cmake_parse_arguments(A "" "LABEL" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
+  file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/gtest-programs/${name} CONTENT "$<TARGET_FILE:${name}>\n")
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gtest GTest::gmock nesu_gtest_main nesu_flags)
   # A test counts as skipped only when it skipped itself (nesu_gtest_main

@@ -57,6 +57,9 @@ public:
     NodeType* first = nullptr;
     NodeType* last = nullptr;
     int32_t count = 0;
+    // Counts every insertion and removal, so that what is derived from the
+    // members (an index of them) can tell that the list has changed.
+    uint32_t changes = 0;
 };
 
 template <int Family>
@@ -72,6 +75,7 @@ Group<Family>::~Group() {
 template <int Family>
 Node<Family>* Group<Family>::InsertBefore(NodeType* pos, NodeType* chain) {
     if (!chain) return nullptr;
+    ++changes;
     auto walk = [this](NodeType* n) {
         for (;;) {
             ++count;
@@ -106,6 +110,7 @@ Node<Family>* Group<Family>::InsertBefore(NodeType* pos, NodeType* chain) {
 template <int Family>
 Node<Family>* Group<Family>::Remove(NodeType* node) {
     if (!node || count == 0 || node->owner != this) return nullptr;
+    ++changes;
     if (node->next) node->next->prev = node->prev;
     else last = node->prev;
     if (node->prev) node->prev->next = node->next;

@@ -41,12 +41,25 @@ size_t BadSequenceLength(const uint8_t* p, size_t left) {
     return 1;
 }
 
+template <class Unit>
+bool AllAscii(const Unit* p, size_t n) {
+    for (size_t i = 0; i < n; ++i)
+        if (static_cast<uint32_t>(p[i]) >= 0x80) return false;
+    return true;
+}
+
 }  // namespace
 
 void AppendCp932ToUtf16(std::u16string& out, std::string_view bytes) {
-    Converter& conv = FromCp932();
     const auto* p = reinterpret_cast<const uint8_t*>(bytes.data());
     size_t left = bytes.size();
+    // CP932 keeps the 128 ASCII codes as they are: such text needs no
+    // converter (names of variables and slots mostly are).
+    if (AllAscii(p, left)) {
+        out.append(p, p + left);
+        return;
+    }
+    Converter& conv = FromCp932();
     if (!conv.ok()) {  // no converter: keep ASCII, replace the rest
         for (size_t i = 0; i < left; ++i) {
             if (p[i] < 0x80) {
@@ -95,6 +108,7 @@ std::u16string Cp932ToUtf16(std::string_view bytes) {
 }
 
 std::string Utf16ToCp932(std::u16string_view text) {
+    if (AllAscii(text.data(), text.size())) return std::string(text.begin(), text.end());
     std::string out;
     Converter& conv = ToCp932();
     if (!conv.ok()) {

@@ -66,6 +66,14 @@ bool KeyOf(std::u16string_view line, std::u16string_view& key, std::u16string_vi
     return !key.empty();
 }
 
+// A value in one pair of double or single quotes reads without them, as
+// the Windows settings calls give it; quotes that do not pair stay.
+std::u16string_view Unquoted(std::u16string_view v) {
+    if (v.size() >= 2 && (v.front() == u'"' || v.front() == u'\'') && v.back() == v.front())
+        return v.substr(1, v.size() - 2);
+    return v;
+}
+
 }  // namespace
 
 ProfileFile ProfileFile::FromBytes(std::string_view bytes) {
@@ -111,7 +119,7 @@ std::optional<std::u16string> ProfileFile::Find(std::u16string_view section, std
         if (!in_section) continue;
         std::u16string_view k, v;
         if (KeyOf(line, k, v) && EqualsNoCase(k, key)) {
-            return std::u16string(v.substr(0, kProfileValueCapacity));
+            return std::u16string(Unquoted(v).substr(0, kProfileValueCapacity));
         }
     }
     return std::nullopt;

@@ -3,7 +3,9 @@
 //
 // Reading: section and key names compare without regard to ASCII case; the
 // first matching section and the first matching key in it count; names and
-// values are trimmed of blanks and tabs; a value is cut to 255 characters;
+// values are trimmed of blanks and tabs; a value enclosed in one pair of
+// double or single quotes reads without them (quotes that do not pair
+// stay); a value is cut to 255 characters;
 // a missing key gives the caller's default, a key that is present with
 // nothing after '=' gives the empty text. Lines that are neither a section
 // nor a key (comments, blank lines) are ignored, and keys before the first
@@ -42,8 +44,8 @@ public:
     // Parses text already in memory (the bytes of a file).
     static ProfileFile FromBytes(std::string_view bytes);
 
-    // The value of the key, trimmed and cut to 255 characters; nullopt when
-    // the section or the key is missing.
+    // The value of the key, trimmed, unquoted and cut to 255 characters;
+    // nullopt when the section or the key is missing.
     std::optional<std::u16string> Find(std::u16string_view section, std::u16string_view key) const;
     // Find, or `fallback` when the key is missing.
     std::u16string Get(std::u16string_view section, std::u16string_view key, std::u16string_view fallback) const;

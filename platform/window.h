@@ -36,6 +36,9 @@ struct WindowOptions {
     int height = kFrameHeight;
 };
 
+// What the pointer looks like over the frame.
+enum class PointerShape : uint8_t { kArrow, kHidden };
+
 class Window {
 public:
     virtual ~Window() = default;
@@ -58,6 +61,14 @@ public:
     virtual void AttachMenu(bool attached) = 0;
     virtual bool IsMenuAttached() const = 0;
     virtual void SetAccelerators(std::vector<Accelerator> table) = 0;
+
+    // Shows the pointer over the frame as the toolkit's arrow (the shape
+    // at first) or hides it there.
+    virtual void SetPointerShape(PointerShape shape) { pointer_shape_ = shape; }
+    PointerShape pointerShape() const { return pointer_shape_; }
+
+private:
+    PointerShape pointer_shape_ = PointerShape::kArrow;
 };
 
 }  // namespace nesu::platform

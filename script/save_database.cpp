@@ -177,6 +177,7 @@ void SaveDatabase::CreateTables() {
                      u"value_data BLOB);");
         st.Run();
     }
+    IndexSlotNumbers();
     Statement insert(db_, u"INSERT INTO global(name) VALUES(?);");
     for (const char16_t* name : {u"SCENE", u"ALBUM", u"COMMON"}) {
         insert.Reset();
@@ -184,6 +185,11 @@ void SaveDatabase::CreateTables() {
         insert.Run();
         insert.ClearBindings();
     }
+}
+
+void SaveDatabase::IndexSlotNumbers() {
+    Statement st(db_, u"CREATE INDEX IF NOT EXISTS entry_number ON entry(number);");
+    st.Run();
 }
 
 bool SaveDatabase::IsEmpty() {
@@ -373,6 +379,7 @@ void OpenSaveDatabase(SceneNameList& scene_names, AlbumNameList& album, SaveData
         CopyCommonData(CommonData, stored);
         DecodeNameList(scenes, scene_names);
         DecodeNameList(albums, album);
+        db.IndexSlotNumbers();  // a file made without it
     }
     session.Commit();
 }

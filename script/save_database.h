@@ -75,9 +75,13 @@ public:
     // The open connection (null while closed).
     SQLite3* connection() const { return db_; }
 
-    // The two CREATE TABLE statements and the rows SCENE, ALBUM, COMMON
-    // (ids 1, 2, 3).
+    // The two CREATE TABLE statements, the index of the slot numbers and the
+    // rows SCENE, ALBUM, COMMON (ids 1, 2, 3).
     void CreateTables();
+    // Adds the index of the slot rows' numbers when the file lacks it. Every
+    // slot statement finds its row by number; without the index each of
+    // them reads every slot row. The rows and the answers stay the same.
+    void IndexSlotNumbers();
     // Whether the file holds no schema at all (a new file, or one a crash
     // left before its first commit).
     bool IsEmpty();

@@ -6,9 +6,12 @@
 #include <cstdint>
 #include <functional>
 #include <string_view>
+#include <vector>
 
 #include "lib/archive/archive.h"
+#include "lib/combase/com_ptr.h"
 #include "sound/sound_device.h"
+#include "sound/stream/stream_control.h"
 #include "sound/stream_channel.h"
 
 namespace nesu {
@@ -40,12 +43,48 @@ ISoundBuffer* CreateStreamBuffer(const WAVEFORMATEX& format, uint32_t bytes);
 int32_t NextStreamId();
 void SetNextStreamId(int32_t id);
 
-// One service pass over the four channels.
+// A decode of a stream into parts of its channel's buffer, done outside the
+// sound lock. Under the lock the parts are locked and the job made (the
+// channel is then left alone by the passes); without the lock the
+// controller decodes into them with a copy of the channel's decode state;
+// under the lock again the parts are unlocked and the state put back, and a
+// prefill starts the buffer playing. A job whose channel was released or
+// taken by another stream meanwhile only unlocks its parts.
+struct StreamDecodeJob {
+    int channel = -1;
+    uint32_t ticket = 0;
+    bool prefill = false;
+    ComPtr<ISoundBuffer> buffer;
+    ComPtr<CStreamControl> controller;
+    void* part1 = nullptr;
+    uint32_t bytes1 = 0;
+    void* part2 = nullptr;
+    uint32_t bytes2 = 0;
+    // What Decode reads and changes of the channel.
+    uint32_t total = 0;
+    uint32_t left = 0;
+    uint32_t flags = 0;
+    WAVEFORMATEX format{};
+};
+
+// Makes the job for the locked parts of the channel and marks the channel
+// busy; the job waits with the others of the running call.
+void QueueStreamDecode(CStreamControl* controller, STREAMCHANNEL* channel, bool prefill, void* part1,
+                       uint32_t bytes1, void* part2, uint32_t bytes2);
+// Takes the jobs queued so far (under the lock).
+std::vector<StreamDecodeJob> TakeStreamDecodes();
+// Decodes each job, then finishes it under the lock. Called without the
+// sound lock held.
+void RunStreamDecodes(std::vector<StreamDecodeJob>& jobs);
+
+// One service pass over the four channels, under the lock; the decodes it
+// asks for are queued (TakeStreamDecodes).
 void ServiceStreamChannels();
 // The channels' fill callback: the controller's Fill under the sound lock.
 int StreamFillCallback(STREAMCHANNEL* channel, int final);
-// What the service thread does every 10 ms: takes the lock, refills lost
-// wave buffers and serves the channels.
+// What the service thread does every 10 ms: under the lock it refills lost
+// wave buffers and serves the channels, then it decodes the blocks the
+// channels asked for outside the lock.
 void RunSoundServicePass();
 
 // The device while sound is on, else null.
@@ -59,5 +98,11 @@ SoundDeviceFactory SetSoundDeviceFactory(SoundDeviceFactory factory);
 
 // Whether any thread holds the sound lock now (no lock taken).
 bool IsSoundLockHeld();
+
+// Called with the length in seconds of every outermost hold of the sound
+// lock, on the thread that held it, after it let go (benchmarks). Set it
+// while sound is off; an empty one stops the calls.
+using SoundLockObserver = std::function<void(double seconds)>;
+void SetSoundLockObserver(SoundLockObserver observer);
 
 }  // namespace nesu

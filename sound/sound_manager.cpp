@@ -1,10 +1,13 @@
 #include "sound/sound_manager.h"
 
+#include <pthread.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <mutex>
 #include <thread>
@@ -52,30 +55,44 @@ class SoundLock {
 public:
     void Enter() {
         mutex_.lock();
-        depth_.fetch_add(1, std::memory_order_relaxed);
+        if (depth_.fetch_add(1, std::memory_order_relaxed) == 0 && observer_) since_ = std::chrono::steady_clock::now();
     }
     void Leave() {
         std::vector<StreamBufferFailure> boxes;
-        if (depth_.load(std::memory_order_relaxed) == 1) boxes.swap(pending_);
+        double held = -1;
+        if (depth_.load(std::memory_order_relaxed) == 1) {
+            boxes.swap(pending_);
+            if (observer_) held = std::chrono::duration<double>(std::chrono::steady_clock::now() - since_).count();
+        }
         depth_.fetch_sub(1, std::memory_order_relaxed);
         mutex_.unlock();
+        if (held >= 0) observer_(held);
         for (const StreamBufferFailure& f : boxes) ShowStreamBufferBox(f);
     }
     bool Held() const { return depth_.load(std::memory_order_relaxed) > 0; }
     // Under the lock.
     void AddBox(const StreamBufferFailure& f) { pending_.push_back(f); }
+    // While sound is off.
+    void SetObserver(SoundLockObserver observer) { observer_ = std::move(observer); }
 
 private:
     std::recursive_mutex mutex_;
     std::atomic<int> depth_{0};
     std::vector<StreamBufferFailure> pending_;
+    SoundLockObserver observer_;
+    std::chrono::steady_clock::time_point since_;
 };
 
-// What the service thread shares with the main thread.
+// What the service thread shares with the main thread. Besides its passes
+// every 10 ms the thread decodes the first blocks of the streams that
+// PlayOgg starts; a start wakes it.
 struct SOUNDTHREADCTL {
     std::atomic<int32_t> stopRequest{0};
     std::atomic<int32_t> stopped{0};
     int priority = 1;
+    std::mutex wakeMutex;
+    std::condition_variable wake;
+    uint64_t wakeups = 0;  // under wakeMutex
 };
 
 struct SoundState {
@@ -88,6 +105,10 @@ struct SoundState {
     STREAMCHANNEL channels[kStreamChannelCount];
     int32_t nextId = 0;
     DxMusic* music = nullptr;
+    // Under the sound lock: the decodes the running call has asked for, and
+    // the prefills that wait for the service thread.
+    std::vector<StreamDecodeJob> decodes;
+    std::vector<StreamDecodeJob> prefills;
 };
 
 SoundLock g_Lock;
@@ -98,19 +119,59 @@ HRESULT CreateDefaultDevice(int rate, ISoundDevice** out) {
     return CreateMixerDevice(platform::CurrentPlatform(), rate, out);
 }
 
-// Best effort: an ordinary user may not raise a thread's priority.
+// Best effort: an ordinary user may not raise a thread's priority. The
+// thread also never takes the processor from the thread that wakes it or
+// runs when it wakes (SCHED_BATCH): its work waits at most a scheduler tick,
+// far less than the seconds its buffers hold, while PlayOgg, which wakes it
+// to decode the first blocks of a stream, returns without waiting for them.
 void SetSoundThreadPriority(int priority) {
+    sched_param batch{};
+    (void)pthread_setschedparam(pthread_self(), SCHED_BATCH, &batch);
     const int nice = priority >= 2 ? -10 : -5;
     (void)setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), nice);
 }
 
+// Unlocks the parts of jobs that will not be decoded. Under the lock.
+void DropStreamDecodes(std::vector<StreamDecodeJob>& jobs) {
+    for (StreamDecodeJob& job : jobs) job.buffer->Unlock(job.part1, job.bytes1, job.part2, job.bytes2);
+    jobs.clear();
+}
+
+void RunWaitingPrefills() {
+    std::vector<StreamDecodeJob> jobs;
+    {
+        CriticalSectionLock lock;
+        jobs.swap(g_Sound.prefills);
+    }
+    RunStreamDecodes(jobs);
+}
+
 void SoundThreadProc(SOUNDTHREADCTL* control) {
     SetSoundThreadPriority(control->priority);
+    uint64_t seen = 0;
     while (control->stopRequest.load() == 0) {
         RunSoundServicePass();
-        std::this_thread::sleep_for(kServicePeriod);
+        // The 10 ms to the next pass, with the prefills of new streams
+        // decoded as they come.
+        const auto next = std::chrono::steady_clock::now() + kServicePeriod;
+        for (;;) {
+            RunWaitingPrefills();
+            std::unique_lock lock(control->wakeMutex);
+            const bool woken = control->wake.wait_until(
+                lock, next, [&] { return control->wakeups != seen || control->stopRequest.load() != 0; });
+            seen = control->wakeups;
+            if (!woken || control->stopRequest.load() != 0) break;
+        }
     }
     control->stopped.store(1);
+}
+
+void WakeSoundThread() {
+    {
+        std::lock_guard lock(g_Sound.control.wakeMutex);
+        ++g_Sound.control.wakeups;
+    }
+    g_Sound.control.wake.notify_one();
 }
 
 STREAMCHANNEL* FindStream(int id) {
@@ -202,10 +263,12 @@ void ShutdownSound() {
         g_Sound.control.stopped.store(1);
     } else {
         g_Sound.control.stopRequest.store(1);
+        WakeSoundThread();
         if (g_Sound.thread.joinable()) g_Sound.thread.join();  // the last pass has finished
     }
     {
         CriticalSectionLock lock;
+        DropStreamDecodes(g_Sound.prefills);
         ClearWaveSlots();
         // The game stops every channel first; whatever still plays is let go
         // here so that nothing outlives the device.
@@ -238,12 +301,12 @@ SoundDeviceFactory SetSoundDeviceFactory(SoundDeviceFactory factory) {
 void LockSound() { g_Lock.Enter(); }
 void UnlockSound() { g_Lock.Leave(); }
 bool IsSoundLockHeld() { return g_Lock.Held(); }
+void SetSoundLockObserver(SoundLockObserver observer) { g_Lock.SetObserver(std::move(observer)); }
 
 // --- streams ---
 
 int PlayOgg(IArchive* archive, std::u16string_view name, int channel, int loop, int ratio, int32_t attenuation,
             int32_t pan) {
-    CriticalSectionLock lock;
     return StartOggStream(archive, name, channel, loop, ratio, attenuation, pan);
 }
 
@@ -251,6 +314,8 @@ int StartOggStream(IArchive* archive, std::u16string_view name, int channel, int
                    int32_t attenuation, int32_t pan) {
     if (!g_Sound.enabled.load()) return -1;
     if (channel != -1 && !GetStreamChannel(channel)) return -1;
+    // The stream is opened and its headers read before any channel knows
+    // it, without the lock.
     IStreamReader* reader = archive ? CreateStreamArchiveReader(archive) : CreateStreamFileReader();
     if (!reader) return -1;
     IStreamControl* controller = CreateOggStreamControl(reader);
@@ -262,8 +327,24 @@ int StartOggStream(IArchive* archive, std::u16string_view name, int channel, int
         controller->Release();
         return -1;
     }
-    int id = StartStream(channel, controller, ratio, attenuation, pan, loop);
+    int id = -1;
+    bool wake = false;
+    std::vector<StreamDecodeJob> prefill;
+    {
+        CriticalSectionLock lock;
+        id = StartStream(channel, controller, ratio, attenuation, pan, loop);
+        prefill = TakeStreamDecodes();
+        // With a service thread the first blocks are decoded there; on the
+        // output's clock (one thread for everything) right here.
+        if (!g_Sound.onOutputClock && g_Sound.thread.joinable() && !prefill.empty()) {
+            for (StreamDecodeJob& job : prefill) g_Sound.prefills.push_back(std::move(job));
+            prefill.clear();
+            wake = true;
+        }
+    }
     if (id == -1) controller->Release();
+    if (wake) WakeSoundThread();
+    RunStreamDecodes(prefill);
     return id;
 }
 
@@ -292,6 +373,9 @@ STREAMCHANNEL* GetStreamChannel(int channel) {
 }
 
 void ReleaseStreamChannel(STREAMCHANNEL* ch) {
+    // A decode still running for the channel is stale from now on.
+    ch->decodePending = false;
+    ++ch->decodeTicket;
     if (ch->buffer) {
         ch->buffer->Stop();
         ch->buffer->Release();
@@ -326,6 +410,8 @@ void ClearStreamChannels() {
         ch.fill = nullptr;
         ch.controller = nullptr;
         ch.id.store(-1);
+        ch.decodePending = false;
+        ++ch.decodeTicket;
     }
 }
 
@@ -362,6 +448,8 @@ void ServiceStreamChannels() {
             ReleaseStreamChannel(&ch);
             continue;
         }
+        // Its decoded bytes are not in yet: the next pass serves it.
+        if (ch.decodePending) continue;
         uint32_t cursor = 0;
         if (ch.buffer->GetCurrentPosition(&cursor, nullptr) != DS_OK) continue;
         if (ch.blockEnd + 1 >= ch.bufferSize) {
@@ -376,9 +464,69 @@ void ServiceStreamChannels() {
             if (ch.fill) ch.fill(&ch, 0);
             ch.blockEnd = (ch.blockEnd + ch.block) % ch.bufferSize;
         }
-        if (ch.buffer && (ch.flags & (SCF_ENDED | SCF_LOOP)) == SCF_ENDED && ch.played >= ch.total && ch.fill)
+        // A block being decoded may end the stream: the end is looked at
+        // when the block is in.
+        if (ch.buffer && !ch.decodePending && (ch.flags & (SCF_ENDED | SCF_LOOP)) == SCF_ENDED &&
+            ch.played >= ch.total && ch.fill)
             ch.fill(&ch, 1);
     }
+}
+
+void QueueStreamDecode(CStreamControl* controller, STREAMCHANNEL* ch, bool prefill, void* part1, uint32_t bytes1,
+                       void* part2, uint32_t bytes2) {
+    StreamDecodeJob job;
+    job.channel = static_cast<int>(ch - g_Sound.channels);
+    job.ticket = ++ch->decodeTicket;
+    job.prefill = prefill;
+    ch->buffer->AddRef();
+    job.buffer.reset(ch->buffer);
+    controller->AddRef();
+    job.controller.reset(controller);
+    job.part1 = part1;
+    job.bytes1 = bytes1;
+    job.part2 = part2;
+    job.bytes2 = bytes2;
+    job.total = ch->total;
+    job.left = ch->left;
+    job.flags = ch->flags;
+    job.format = ch->format;
+    ch->decodePending = true;
+    g_Sound.decodes.push_back(std::move(job));
+}
+
+std::vector<StreamDecodeJob> TakeStreamDecodes() {
+    std::vector<StreamDecodeJob> jobs;
+    jobs.swap(g_Sound.decodes);
+    return jobs;
+}
+
+void RunStreamDecodes(std::vector<StreamDecodeJob>& jobs) {
+    for (StreamDecodeJob& job : jobs) {
+        // The decode, on a copy of the channel's decode state.
+        STREAMCHANNEL state;
+        state.total = job.total;
+        state.left = job.left;
+        state.flags = job.flags;
+        state.format = job.format;
+        job.controller->Decode(&state, job.part1, job.bytes1);
+        if (job.part2) job.controller->Decode(&state, job.part2, job.bytes2);
+
+        CriticalSectionLock lock;
+        job.buffer->Unlock(job.part1, job.bytes1, job.part2, job.bytes2);
+        STREAMCHANNEL* ch = GetStreamChannel(job.channel);
+        if (!ch || !ch->decodePending || ch->decodeTicket != job.ticket || ch->buffer != job.buffer.get()) continue;
+        ch->decodePending = false;
+        ch->left = state.left;
+        ch->flags = (ch->flags & ~SCF_ENDED) | (state.flags & SCF_ENDED);
+        if (job.prefill) {
+            job.controller->FinishPrefill(ch, job.bytes1);
+        } else if ((ch->flags & (SCF_ENDED | SCF_LOOP)) == SCF_ENDED && ch->played >= ch->total && ch->fill) {
+            ch->fill(ch, 1);
+        }
+    }
+    // The last references to streams stopped meanwhile may go here, outside
+    // the lock.
+    jobs.clear();
 }
 
 int StreamFillCallback(STREAMCHANNEL* ch, int final) {
@@ -388,21 +536,36 @@ int StreamFillCallback(STREAMCHANNEL* ch, int final) {
 }
 
 void RunSoundServicePass() {
-    CriticalSectionLock lock;
-    RestoreLostWaves();
-    ServiceStreamChannels();
+    std::vector<StreamDecodeJob> jobs;
+    {
+        CriticalSectionLock lock;
+        RestoreLostWaves();
+        ServiceStreamChannels();
+        jobs = TakeStreamDecodes();
+    }
+    RunStreamDecodes(jobs);
 }
 
 void StopStream(int id) {
     if (id == -1) return;
-    CriticalSectionLock lock;
-    RequestStop(FindStream(id));
+    std::vector<StreamDecodeJob> jobs;
+    {
+        CriticalSectionLock lock;
+        RequestStop(FindStream(id));
+        jobs = TakeStreamDecodes();
+    }
+    RunStreamDecodes(jobs);
 }
 
 void StopStreamChannel(int channel) {
     if (channel == -1) return;
-    CriticalSectionLock lock;
-    RequestStop(GetStreamChannel(channel));
+    std::vector<StreamDecodeJob> jobs;
+    {
+        CriticalSectionLock lock;
+        RequestStop(GetStreamChannel(channel));
+        jobs = TakeStreamDecodes();
+    }
+    RunStreamDecodes(jobs);
 }
 
 int IsStreamPlaying(int id) {

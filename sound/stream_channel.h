@@ -3,7 +3,9 @@
 // A channel plays one stream through a looping buffer of 8 blocks. Four
 // blocks are decoded before it starts; each time the play cursor enters a
 // new block, one more block is written at the write position, so the data
-// runs three to four blocks ahead of the cursor.
+// runs three to four blocks ahead of the cursor. The decoding itself runs
+// outside the sound lock, into parts of the buffer locked for it under the
+// lock (sound/sound_internal.h).
 #pragma once
 
 #include <atomic>
@@ -39,6 +41,13 @@ struct STREAMCHANNEL {
     int (*fill)(STREAMCHANNEL* channel, int final) = nullptr;
     IStreamControl* controller = nullptr;  // one reference, held by the channel
     std::atomic<int32_t> id{-1};           // read without the sound lock
+    // A part of the buffer is being decoded outside the sound lock
+    // (StreamDecodeJob); the service passes leave the channel alone until
+    // the decoded bytes are in. Every job takes a new ticket, and releasing
+    // the channel takes one too, so a job that finds another ticket is
+    // known to be stale.
+    bool decodePending = false;
+    uint32_t decodeTicket = 0;
 };
 
 // The longest stream buffer, in seconds, that the block arithmetic uses.

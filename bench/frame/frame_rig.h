@@ -67,6 +67,7 @@ public:
         FrameTargets = FRAMETARGETS{};
         root_.Detach();
         FreeAllACT();
+        Input_Reset();
         DestroyWindowHandle(window_);
         UnregisterWindowClass(u"NESU");
     }

@@ -9,8 +9,8 @@
 //            order (what the wrapper layer itself adds)
 // All three save slots 1..99 over and over with new bytes each time, so each
 // file keeps 99 rows and every save really writes its pages.
-// Counter "ratio" = anchor time / our time (goal >= 0.83: a save costs at
-// most 1.2x the plain INSERT); "cost" is its inverse; "same_ratio" = time of
+// Counter "ratio" = anchor time / our time (goal >= 0.91: a save costs at
+// most 1.1x the plain INSERT); "cost" is its inverse; "same_ratio" = time of
 // the plain calls of the same statements / our time.
 #include <benchmark/benchmark.h>
 

@@ -1,14 +1,26 @@
 // Sound benchmarks, each against its anchor in the same run.
 //   sound/OggDecode        our controller's Decode vs plain ov_read of the
 //                          same file; time_ratio = ours / anchor (goal <= 1.05)
-//   sound/PlayOggVoice     main-thread time of one PlayOgg of a voice;
-//                          frame_fraction = of a 1/60 s frame (goal < 0.3)
-//   sound/ServicePassHold  the longest the service pass holds the sound lock
-//                          with all four channels refilling in one pass;
-//                          max_of_period = of its 10 ms period
+//   sound/PlayOggVoice, sound/PlayOggMusic
+//                          main-thread time of one PlayOgg of a voice and
+//                          of music, with the service thread of the gtk
+//                          backend: p99_ms and max_ms of the calls (goal:
+//                          p99 under 1 ms), cpu_p99_ms = the processor time
+//                          of the main thread in them (what remains when
+//                          other processes keep the cores busy),
+//                          frame_fraction = the mean of a 1/60 s frame;
+//                          start_ms = the mean time until the buffer plays
+//                          (its first blocks decoded on the service thread)
+//   sound/ServicePassHold  service passes with all four channels refilling
+//                          in the same passes: hold_p99_ms and hold_max_ms =
+//                          how long the passes hold the sound lock at a
+//                          time (goal: p99 under 0.5 ms); max_pass_ms = the
+//                          longest pass, its decoding outside the lock
+//                          included
 //   sound/MixFourChannels  the mixer's cost per second of four-channel
 //                          output; core_fraction = of one core (goal < 0.01)
 #include <benchmark/benchmark.h>
+#include <time.h>
 #include <unistd.h>
 #include <vorbis/vorbisfile.h>
 
@@ -18,6 +30,7 @@
 #include <filesystem>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "lib/combase/com_ptr.h"
@@ -121,39 +134,89 @@ void BM_OggDecode(benchmark::State& state) {
 }
 BENCHMARK(BM_OggDecode)->Name("sound/OggDecode")->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// Starts the manager on the headless platform (its output is pulled by the
-// virtual clock, which these benchmarks never advance).
-struct HeadlessSound {
-    platform::HeadlessPlatform platform;
+// The headless platform with an output that keeps no clock and never calls
+// back, as an output of the gtk backend that has not started yet: the
+// manager runs its own service thread.
+class ThreadedPlatform : public platform::HeadlessPlatform {
+public:
+    class Output : public platform::AudioDevice {
+    public:
+        explicit Output(int rate) : rate_(rate) {}
+        int rate() const override { return rate_; }
+
+    private:
+        int rate_;
+    };
+    std::unique_ptr<platform::AudioDevice> OpenAudio(int rate, platform::MixCallback) override {
+        return std::make_unique<Output>(rate);
+    }
+};
+
+struct ThreadedSound {
+    ThreadedPlatform platform;
     platform::ScopedCurrentPlatform current{&platform};
-    HeadlessSound() {
+    ThreadedSound() {
         SOUNDINITPARAM p{1, 44100, 2, 16, 2, 0, 0};
         InitSound(platform::Owner::kMainWindow, &p);
     }
-    ~HeadlessSound() { ShutdownSound(); }
+    ~ThreadedSound() { ShutdownSound(); }
 };
+
+// Whether the channel's buffer has its first blocks and plays.
+bool Started(int channel) {
+    CriticalSectionLock lock;
+    const STREAMCHANNEL* ch = GetStreamChannel(channel);
+    return ch->buffer && !ch->decodePending;
+}
+
+// The processor time the calling thread has used.
+double ThreadCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
+}
+
+double Percentile(std::vector<double> v, double p) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, static_cast<size_t>(p * double(v.size())))];
+}
 
 void PlayOggBench(benchmark::State& state, const char16_t* name) {
     Fixture& f = F();
     g_StreamSize = 4;
-    HeadlessSound sound;
-    double worst = 0, total = 0;
+    ThreadedSound sound;
+    if (!IsSoundEnabled()) {
+        state.SkipWithError("no sound");
+        return;
+    }
+    std::vector<double> calls, cpu;
+    double start_total = 0;
     for (auto _ : state) {
+        const double c0 = ThreadCpuSeconds();
         auto t0 = Clock::now();
         int id = PlayOgg(f.archive.get(), name, 3, 0, 4096, 0, 0);
         auto t1 = Clock::now();
+        cpu.push_back(ThreadCpuSeconds() - c0);
         if (id < 0) {
             state.SkipWithError("PlayOgg failed");
             return;
         }
+        while (!Started(3)) std::this_thread::yield();
+        start_total += Seconds(t0, Clock::now());
         StopStreamChannel(3);
         const double s = Seconds(t0, t1);
-        worst = std::max(worst, s);
-        total += s;
+        calls.push_back(s);
         state.SetIterationTime(s);
     }
-    state.counters["frame_fraction"] = total / double(state.iterations()) / kFrameSeconds;
-    state.counters["worst_frame_fraction"] = worst / kFrameSeconds;
+    const double n = double(state.iterations());
+    double total = 0;
+    for (double s : calls) total += s;
+    state.counters["p99_ms"] = 1000 * Percentile(calls, 0.99);
+    state.counters["max_ms"] = 1000 * Percentile(calls, 1.0);
+    state.counters["cpu_p99_ms"] = 1000 * Percentile(cpu, 0.99);
+    state.counters["frame_fraction"] = total / n / kFrameSeconds;
+    state.counters["start_ms"] = 1000 * start_total / n;
 }
 void BM_PlayOggVoice(benchmark::State& state) { PlayOggBench(state, u"voice/v001.ogg"); }
 void BM_PlayOggMusic(benchmark::State& state) { PlayOggBench(state, u"bgm/music.ogg"); }
@@ -190,13 +253,18 @@ void BM_ServicePassHold(benchmark::State& state) {
     DrivenPlatform p;
     platform::ScopedCurrentPlatform current(&p);
     SOUNDINITPARAM param{1, 44100, 2, 16, 2, 0, 0};
+    std::vector<double> holds;
+    bool recording = false;
+    SetSoundLockObserver([&](double s) {
+        if (recording) holds.push_back(s);
+    });
     InitSound(platform::Owner::kMainWindow, &param);
     // Four streams of one format started together: their blocks end in the
     // same pass, so that pass refills all four.
     for (int ch = 0; ch < 4; ++ch) PlayOgg(f.archive.get(), u"bgm/music.ogg", ch, 1, 4096, -600, 0);
     std::vector<int16_t> out(441 * 2);
-    double worst = 0;
-    uint64_t passes = 0;
+    double worst_pass = 0;
+    recording = true;
     for (auto _ : state) {
         double longest = 0;
         for (int step = 0; step < 500; ++step) {  // 5 s of output
@@ -204,16 +272,18 @@ void BM_ServicePassHold(benchmark::State& state) {
             auto t0 = Clock::now();
             p.output->task();
             longest = std::max(longest, Seconds(t0, Clock::now()));
-            ++passes;
         }
-        worst = std::max(worst, longest);
+        worst_pass = std::max(worst_pass, longest);
         state.SetIterationTime(longest);
     }
+    recording = false;
     for (int ch = 0; ch < 4; ++ch) StopStreamChannel(ch);
     ShutdownSound();
-    state.counters["max_hold_ms"] = 1000 * worst;
-    state.counters["max_of_period"] = worst / 0.010;
-    state.counters["max_of_frame"] = worst / kFrameSeconds;
+    SetSoundLockObserver(nullptr);
+    state.counters["hold_p99_ms"] = 1000 * Percentile(holds, 0.99);
+    state.counters["hold_max_ms"] = 1000 * Percentile(holds, 1.0);
+    state.counters["max_pass_ms"] = 1000 * worst_pass;
+    state.counters["holds"] = double(holds.size());
 }
 BENCHMARK(BM_ServicePassHold)->Name("sound/ServicePassHold")->UseManualTime()->Unit(benchmark::kMillisecond);
 

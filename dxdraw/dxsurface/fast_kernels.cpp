@@ -32,6 +32,26 @@ const FastRowTable* ActiveRows() {
     }
 }
 
+// A plain copy of whole rows. Rows that lie back to back in both pictures
+// (full-width blits) go in one move when the two blocks do not overlap;
+// otherwise row by row, top row first, memmove keeping a blit within one
+// surface exact.
+void CopyRows(uint8_t* dst, const uint8_t* src, int width, ptrdiff_t dst_pitch, ptrdiff_t src_pitch, int height) {
+    const auto row = static_cast<ptrdiff_t>(4 * static_cast<size_t>(width));
+    if (height > 1 && dst_pitch == src_pitch && (dst_pitch == row || dst_pitch == -row)) {
+        const ptrdiff_t last = (height - 1) * dst_pitch;
+        uint8_t* dst_low = dst_pitch < 0 ? dst + last : dst;
+        const uint8_t* src_low = src_pitch < 0 ? src + last : src;
+        const auto bytes = static_cast<size_t>(row) * static_cast<size_t>(height);
+        const auto d = reinterpret_cast<uintptr_t>(dst_low), s = reinterpret_cast<uintptr_t>(src_low);
+        if (d + bytes <= s || s + bytes <= d) {
+            std::memcpy(dst_low, src_low, bytes);
+            return;
+        }
+    }
+    for (int y = 0; y < height; ++y, dst += dst_pitch, src += src_pitch) std::memmove(dst, src, static_cast<size_t>(row));
+}
+
 template <int Op, int Group, bool Mmx>
 void FastKernel(uint8_t* dst, const uint8_t* src, const uint8_t* mask, int width, const BLTPARAM* param,
                 ptrdiff_t dst_pitch, ptrdiff_t src_pitch, ptrdiff_t mask_pitch, int height) {
@@ -47,9 +67,7 @@ void FastKernel(uint8_t* dst, const uint8_t* src, const uint8_t* mask, int width
         return;
     }
     if (Op == 0 && formula == kFastCopy && Group == 0 && color_mask == 0xFFFFFFFFu) {
-        // A plain copy of whole rows; memmove keeps a blit within one surface exact.
-        for (int y = 0; y < height; ++y, dst += dst_pitch, src += src_pitch)
-            std::memmove(dst, src, 4 * static_cast<size_t>(width));
+        CopyRows(dst, src, width, dst_pitch, src_pitch, height);
         return;
     }
     const FastRowTable* rows = ActiveRows();

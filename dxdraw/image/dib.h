@@ -38,9 +38,21 @@ struct RGBQUAD {
 static_assert(sizeof(RGBQUAD) == 4);
 
 inline constexpr uint32_t kBiRgb = 0;                // uncompressed rows
+inline constexpr uint32_t kBiBitfields = 3;          // uncompressed rows with colour masks
 inline constexpr size_t kBitmapInfoHeaderSize = 40;  // biSize of the headers we write
 inline constexpr size_t kBitmapFileHeaderSize = 14;  // "BM", size, reserved, offset
-inline constexpr int32_t kMaxImageSide = 16384;      // largest width or height accepted
+inline constexpr int32_t kMaxImageSide = 16384;      // largest width or height of an image made
+
+// The largest picture a loader accepts: 8192 pixels a side and 32 Mi pixels
+// in all. No game picture comes near it (the screen is 800 x 600); a
+// damaged or hostile file that claims more is refused before anything is
+// allocated for it.
+inline constexpr uint32_t kMaxPictureSide = 8192;
+inline constexpr uint64_t kMaxPicturePixels = uint64_t{32} << 20;
+constexpr bool IsPictureSizeAccepted(uint64_t width, uint64_t height) {
+    return width >= 1 && height >= 1 && width <= kMaxPictureSide && height <= kMaxPictureSide &&
+           width * height <= kMaxPicturePixels;
+}
 
 // Bytes of one row of `width` pixels of `bits` bits, padded to 4 bytes.
 // Partial bytes of 1- and 4-bit rows count as whole bytes.

@@ -114,14 +114,43 @@ void ConvertRow(uint8_t* out, const uint8_t* in, int width, uint32_t bits, const
 
 }  // namespace
 
+namespace {
+
+// The colour masks of a BI_BITFIELDS bitmap (inside a header of 52 bytes or
+// more, else the three masks right behind a 40-byte header) are the ones
+// plain rows of its depth have: 5-5-5 for 16 bits, 8-8-8 for 32. Those rows
+// then read like plain ones. `masks_behind` tells how many mask bytes lie
+// between the header and the colour table.
+bool HasPlainMasks(const uint8_t* base, size_t dib_bytes, const BITMAPINFOHEADER& h, size_t* masks_behind) {
+    *masks_behind = h.biSize < 52 ? 12 : 0;
+    const size_t at = h.biSize < 52 ? h.biSize : kBitmapInfoHeaderSize;
+    if (dib_bytes < at + 12) return false;
+    const uint32_t red = ReadLe32(base + at), green = ReadLe32(base + at + 4), blue = ReadLe32(base + at + 8);
+    // The alpha mask of the larger headers: none, or the bits that plain
+    // rows use for transparency.
+    const uint32_t alpha = h.biSize >= 56 ? ReadLe32(base + 52) : 0;
+    if (h.biBitCount == 16) return red == 0x7C00 && green == 0x03E0 && blue == 0x001F && (alpha == 0 || alpha == 0x8000);
+    if (h.biBitCount == 32)
+        return red == 0x00FF0000 && green == 0x0000FF00 && blue == 0x000000FF && (alpha == 0 || alpha == 0xFF000000u);
+    return false;
+}
+
+}  // namespace
+
 int DxImage::CreateFromDib(const void* dib, size_t dib_bytes, const void* pixels, size_t pixel_bytes) {
     if (depth_ != 32 || !dib || dib_bytes < kBitmapInfoHeaderSize) return 0;
     const auto* base = static_cast<const uint8_t*>(dib);
     const BITMAPINFOHEADER h = ReadBitmapInfoHeader(base);
     if (h.biSize < kBitmapInfoHeaderSize || h.biSize > dib_bytes) return 0;
-    if (h.biCompression != kBiRgb || h.biClrUsed > 256) return 0;
-    if (h.biWidth < 1 || h.biWidth > kMaxImageSide || h.biHeight == 0 || h.biHeight < -kMaxImageSide ||
-        h.biHeight > kMaxImageSide)
+    size_t masks_bytes = 0;
+    if (h.biCompression == kBiBitfields) {
+        if (!HasPlainMasks(base, dib_bytes, h, &masks_bytes)) return 0;
+    } else if (h.biCompression != kBiRgb) {
+        return 0;
+    }
+    if (h.biClrUsed > 256) return 0;
+    const int64_t stored_rows = h.biHeight < 0 ? -int64_t{h.biHeight} : int64_t{h.biHeight};
+    if (h.biWidth < 1 || !IsPictureSizeAccepted(static_cast<uint64_t>(h.biWidth), static_cast<uint64_t>(stored_rows)))
         return 0;
     const int32_t width = h.biWidth;
     const int32_t rows = h.biHeight < 0 ? -h.biHeight : h.biHeight;
@@ -130,11 +159,11 @@ int DxImage::CreateFromDib(const void* dib, size_t dib_bytes, const void* pixels
     size_t table = 0;
     if (bits == 1 || bits == 4 || bits == 8) table = h.biClrUsed ? h.biClrUsed : (size_t{1} << bits);
     const size_t table_bytes = 4 * table;
-    if (dib_bytes - h.biSize < table_bytes) return 0;
-    const uint8_t* colors = base + h.biSize;
+    if (dib_bytes - h.biSize - masks_bytes < table_bytes) return 0;
+    const uint8_t* colors = base + h.biSize + masks_bytes;
 
     const uint8_t* data = pixels ? static_cast<const uint8_t*>(pixels) : colors + table_bytes;
-    const size_t available = pixels ? pixel_bytes : dib_bytes - h.biSize - table_bytes;
+    const size_t available = pixels ? pixel_bytes : dib_bytes - h.biSize - masks_bytes - table_bytes;
     const size_t row_bytes = DibRowBytes(bits, static_cast<uint32_t>(width));
     const bool convert = bits == 8 || bits == 16 || bits == 24 || bits == 32;
     if (convert && available / row_bytes < static_cast<size_t>(rows)) return 0;

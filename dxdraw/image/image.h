@@ -44,9 +44,10 @@ public:
     // Fills a 32-bit image from a packed DIB. `dib` holds `dib_bytes` bytes:
     // the header, its colour table and, when `pixels` is null, the rows
     // behind them; otherwise the rows are the `pixel_bytes` at `pixels`.
-    // Checks the header (biSize 40 or more, plain RGB rows, at most 256
-    // colours, sides 1..16384), that the rows fit and, for 8 bits, that
-    // every index has a colour. 1 or 0; any other depth than 32 gives 0.
+    // Checks the header (biSize 40 or more, plain RGB rows or BI_BITFIELDS
+    // with the masks of plain 16- or 32-bit rows, at most 256 colours, a
+    // size IsPictureSizeAccepted takes), that the rows fit and, for 8 bits,
+    // that every index has a colour. 1 or 0; any other depth than 32 gives 0.
     // 1- and 4-bit bitmaps and unusual bit counts load as all-zero pixels.
     virtual int CreateFromDib(const void* dib, size_t dib_bytes, const void* pixels = nullptr, size_t pixel_bytes = 0);
 

@@ -99,9 +99,9 @@ uint8_t* DecodeJpeg(const uint8_t* data, size_t size, size_t* out_size) {
     cinfo.src = &source.pub;
 
     jpeg_read_header(&cinfo, TRUE);
-    if (cinfo.image_width > static_cast<JDIMENSION>(kMaxImageSide) ||
-        cinfo.image_height > static_cast<JDIMENSION>(kMaxImageSide))
-        ERREXIT(&cinfo, JERR_IMAGE_TOO_BIG);
+    // Before any picture memory is taken.
+    if (!IsPictureSizeAccepted(cinfo.image_width, cinfo.image_height))
+        ERREXIT1(&cinfo, JERR_IMAGE_TOO_BIG, static_cast<int>(kMaxPictureSide));
 #if defined(JCS_EXTENSIONS)
     // libjpeg-turbo writes blue-green-red itself: the same bytes as red-green-
     // blue reordered, without the extra pass over every row.

@@ -56,7 +56,7 @@ uint8_t* DecodePng(const uint8_t* data, size_t size, size_t* out_size) {
         return nullptr;
     }
     png_set_read_fn(png, &source, ReadFromMemory);
-    png_set_user_limits(png, kMaxImageSide, kMaxImageSide);
+    png_set_user_limits(png, kMaxPictureSide, kMaxPictureSide);
     png_read_info(png, info);
 
     png_uint_32 width = 0, height = 0;
@@ -66,6 +66,7 @@ uint8_t* DecodePng(const uint8_t* data, size_t size, size_t* out_size) {
         png_destroy_read_struct(&png, &info, nullptr);
         return nullptr;
     }
+    if (!IsPictureSizeAccepted(width, height)) png_error(png, "picture larger than the program takes");
     const int source_depth = depth;
     if (depth == 16) {
         png_set_strip_16(png);

@@ -114,18 +114,35 @@ PackedDib LoadTiffToDib(const void* data, size_t size) {
     // Without the tag a strip holds the whole picture.
     TIFFGetFieldDefaulted(tif.get(), TIFFTAG_ROWSPERSTRIP, &rows_per_strip);
     TIFFGetField(tif.get(), TIFFTAG_PHOTOMETRIC, &photometric);
-    if (width == 0 || height == 0 || width > static_cast<uint32_t>(kMaxImageSide) ||
-        height > static_cast<uint32_t>(kMaxImageSide))
+    if (!IsPictureSizeAccepted(width, height)) {
+        TIFFErrorExtR(tif.get(), "LoadTiffToDib", "a picture of %u x %u pixels is larger than the program takes",
+                      width, height);
         return {};
+    }
     rows_per_strip = std::clamp<uint32_t>(rows_per_strip, 1, height);
 
     const bool palette = photometric == PHOTOMETRIC_PALETTE;
     if (palette ? bits_per_sample > 8 || bits_per_sample == 0 : bits_per_sample != 8) return {};
+    // The strips are read as whole pixels: separate planes of the samples
+    // would give the first plane alone.
+    uint16_t samples = 1, planar = PLANARCONFIG_CONTIG;
+    TIFFGetFieldDefaulted(tif.get(), TIFFTAG_SAMPLESPERPIXEL, &samples);
+    TIFFGetFieldDefaulted(tif.get(), TIFFTAG_PLANARCONFIG, &planar);
+    if (planar == PLANARCONFIG_SEPARATE && samples > 1) {
+        TIFFErrorExtR(tif.get(), "LoadTiffToDib", "pictures with separate sample planes are not read");
+        return {};
+    }
     const tmsize_t scan_line = TIFFScanlineSize(tif.get());
     if (scan_line <= 0) return {};
     const auto pixel_bytes = static_cast<uint32_t>(static_cast<uint64_t>(scan_line) / width);
     // Up to four 8-bit samples, or one palette index of up to 8 bits.
     if (pixel_bytes > 4 || (bits_per_sample != 8 && pixel_bytes > 1)) return {};
+    // Two samples a pixel (grey with alpha) would be copied into 24-bit rows
+    // as they stand, which shows no picture.
+    if (pixel_bytes == 2) {
+        TIFFErrorExtR(tif.get(), "LoadTiffToDib", "pictures of two samples a pixel are not read");
+        return {};
+    }
 
     const uint32_t sample_bits = bits_per_sample * pixel_bytes;
     const uint32_t bits = sample_bits < 2     ? 1

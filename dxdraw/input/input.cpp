@@ -153,6 +153,8 @@ void Input_GetMouseState(int32_t* x, int32_t* y, int32_t* z) {
     if (z) *z = g_input.mouseZ;
 }
 
+void Input_Reset() { g_input = InputModule{}; }
+
 void Input_Reacquire() {
     // The platform's devices follow the focus by themselves: once the
     // window has it again, the next poll reads them. Nothing to take here.

@@ -53,5 +53,9 @@ void Input_GetMouseState(int32_t* x, int32_t* y, int32_t* z);
 // Takes the devices again after the program comes back to the foreground
 // (the platform's devices follow the focus by themselves).
 void Input_Reacquire();
+// Lets go of the devices and the platform and clears every map: until the
+// next Input_Init every input reads as up. Whoever set the input up on a
+// platform calls it before that platform goes away.
+void Input_Reset();
 
 }  // namespace nesu

@@ -53,6 +53,12 @@ LRESULT DxFrame::WndProc(uint32_t message, WPARAM wParam, LPARAM lParam) {
                 return 0;
             }
             break;
+        case WM_SETCURSOR:
+            if (LowWord(static_cast<uintptr_t>(lParam)) == HTCLIENT && SystemCursorFlag == 0) {
+                SetWindowCursor(m_hWnd, m_bActive ? CursorHandle::kNone : m_hCursor);
+                return 0;
+            }
+            break;
         case WM_MOUSEMOVE:
             if (m_pDisplay && !m_pDisplay->m_bWindowed && m_pMenu) {
                 bool attached = IsMenuAttached();

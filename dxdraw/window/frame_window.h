@@ -3,10 +3,11 @@
 // It keeps the display object and the screen (both set by the application
 // once it has made them, neither owned), tracks whether the program is in
 // the foreground, restores the display's primary surface when the program
-// comes back after it was lost, repaints through the screen, and switches
-// between full screen and the window. In full screen the menu bar is off
-// the window and comes down while the pointer touches the top of the
-// monitor; the next movement takes it away again.
+// comes back after it was lost, repaints through the screen, hides the
+// pointer over the client area while the screen draws a cursor of its own,
+// and switches between full screen and the window. In full screen the menu
+// bar is off the window and comes down while the pointer touches the top of
+// the monitor; the next movement takes it away again.
 #pragma once
 
 #include <cstdint>
@@ -35,6 +36,11 @@ public:
     DxDirectDraw* m_pDisplay = nullptr;
     DxScreenSurface* m_pScreen = nullptr;
     uint32_t m_bActive = 1;
+    // Shown over the client area while the program is in the background and
+    // the screen draws a cursor of its own (SystemCursorFlag 0); in the
+    // foreground the pointer is hidden there, the screen's cursor standing
+    // in for it.
+    CursorHandle m_hCursor = CursorHandle::kNone;
     platform::Menu* m_pMenu = nullptr;
 
 private:

@@ -96,6 +96,7 @@ void Translate(platform::Platform& p, const platform::Event& e) {
             break;
         }
         case EventType::kPointerMove:
+            post(WM_SETCURSOR, static_cast<WPARAM>(handle), MakeLParam(HTCLIENT, WM_MOUSEMOVE));
             post(WM_MOUSEMOVE, e.atScreenTop ? kPointerAtScreenTop : 0, MakeLParam(e.x, e.y));
             break;
         case EventType::kPointerLeave:
@@ -194,13 +195,26 @@ LRESULT SendWindowMessage(WindowHandle window, uint32_t message, WPARAM wParam, 
     return procedure(window, message, wParam, lParam);
 }
 
-LRESULT DefaultWindowProc(WindowHandle window, uint32_t message, WPARAM, LPARAM) {
+LRESULT DefaultWindowProc(WindowHandle window, uint32_t message, WPARAM, LPARAM lParam) {
     switch (message) {
         case WM_NCCREATE: return 1;
         case WM_CLOSE: DestroyWindowHandle(window); return 0;
         case WM_PAINT: BeginPaint(window); return 0;
+        case WM_SETCURSOR:
+            if (LowWord(static_cast<uintptr_t>(lParam)) == HTCLIENT) SetWindowCursor(window, CursorHandle::kArrow);
+            return 0;
         default: return 0;
     }
+}
+
+CursorHandle SetWindowCursor(WindowHandle window, CursorHandle cursor) {
+    platform::Platform* p = PlatformOf(window);
+    if (!p || !IsWindowHandle(window)) return CursorHandle::kArrow;
+    platform::Window& w = p->window();
+    const CursorHandle before =
+        w.pointerShape() == platform::PointerShape::kHidden ? CursorHandle::kNone : CursorHandle::kArrow;
+    w.SetPointerShape(cursor == CursorHandle::kNone ? platform::PointerShape::kHidden : platform::PointerShape::kArrow);
+    return before;
 }
 
 bool SetWindowProperty(WindowHandle window, std::u16string_view name, void* value) {

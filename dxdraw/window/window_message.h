@@ -16,10 +16,12 @@
 //                the scan code in bits 16 to 23)
 //   kCommand     WM_COMMAND (low word of wParam the command id)
 //   kPaint       WM_PAINT; BeginPaint gives the area to redraw
-//   kPointerMove WM_MOUSEMOVE (lParam x in the low word, y in the high word,
-//                frame coordinates; wParam has kPointerAtScreenTop while
-//                the pointer touches the top two rows of the monitor in
-//                full screen)
+//   kPointerMove WM_SETCURSOR (wParam the window, lParam HTCLIENT in the low
+//                word and WM_MOUSEMOVE in the high word), then WM_MOUSEMOVE
+//                (lParam x in the low word, y in the high word, frame
+//                coordinates; wParam has kPointerAtScreenTop while the
+//                pointer touches the top two rows of the monitor in full
+//                screen)
 //   kQuit        WM_QUIT, addressed to no window
 //
 // The platform translates accelerators into commands itself. Destroying a
@@ -58,6 +60,7 @@ enum : uint32_t {
     WM_CLOSE = 0x0010,
     WM_QUIT = 0x0012,
     WM_ACTIVATEAPP = 0x001C,
+    WM_SETCURSOR = 0x0020,
     WM_GETMINMAXINFO = 0x0024,
     WM_NCCREATE = 0x0081,
     WM_NCDESTROY = 0x0082,
@@ -67,6 +70,13 @@ enum : uint32_t {
 };
 
 enum : WPARAM { WA_INACTIVE = 0, WA_ACTIVE = 1, WA_CLICKACTIVE = 2 };
+
+// WM_SETCURSOR: the pointer is over the client area.
+inline constexpr uint16_t HTCLIENT = 1;
+
+// The pointer shapes a window shows over its client area: the window
+// class's arrow, or none (the pointer hidden there).
+enum class CursorHandle : uint32_t { kNone = 0, kArrow = 1 };
 
 // WM_MOUSEMOVE: the pointer touches the top two pixel rows of the monitor
 // (full screen only).
@@ -127,7 +137,8 @@ platform::Platform* PlatformOf(WindowHandle window);
 LRESULT SendWindowMessage(WindowHandle window, uint32_t message, WPARAM wParam, LPARAM lParam);
 // What a window does with a message it does not handle: WM_NCCREATE
 // answers 1, WM_CLOSE destroys the window, WM_PAINT leaves the waiting area
-// clean, everything else answers 0.
+// clean, WM_SETCURSOR over the client area shows the class's arrow there,
+// everything else answers 0.
 LRESULT DefaultWindowProc(WindowHandle window, uint32_t message, WPARAM wParam, LPARAM lParam);
 
 // Named pointers kept with a window. Set fails on a dead handle; Get and
@@ -153,5 +164,10 @@ LRESULT DispatchWindowMessage(const WindowMessage& message);
 // The area WM_PAINT asks to redraw (frame coordinates), which it then
 // leaves clean; empty when nothing is waiting.
 RECT BeginPaint(WindowHandle window);
+
+// Shows `cursor` over the client area of the window (kNone hides the
+// pointer there) and returns the shape shown before; kArrow for what is
+// not a window.
+CursorHandle SetWindowCursor(WindowHandle window, CursorHandle cursor);
 
 }  // namespace nesu

@@ -78,8 +78,14 @@ uint64_t CZipFile::ReadAll(void* destination) {
     zs->avail_out = static_cast<uInt>(size_);
     const int rc = inflate(zs.get(), Z_NO_FLUSH);
     if (rc == Z_STREAM_END) return zs->total_out;
-    if (rc == Z_OK && zs->total_out == size_) return size_;
-    return 0;
+    if (rc != Z_OK || zs->total_out != size_) return 0;
+    // The destination is full: the stream must have nothing more to give.
+    uint8_t spare = 0;
+    zs->next_out = &spare;
+    zs->avail_out = 1;
+    const int more = inflate(zs.get(), Z_NO_FLUSH);
+    if (zs->avail_out == 0) return 0;  // it would produce more than its size
+    return more == Z_STREAM_END || more == Z_OK || more == Z_BUF_ERROR ? size_ : 0;
 }
 
 uint64_t CZipFile::InflateStream(void* destination) {
@@ -90,6 +96,10 @@ uint64_t CZipFile::InflateStream(void* destination) {
     auto* out = static_cast<uint8_t*>(destination);
     uint64_t left = GetPackedSize();
     uint64_t produced = 0;
+    // Once the destination is full, one spare byte of room shows whether the
+    // stream would produce more than its recorded size.
+    uint8_t spare = 0;
+    bool full = false;
     member_->Seek(0, kSeekBegin);
     for (;;) {
         if (zs->avail_in == 0 && left > 0) {
@@ -101,15 +111,24 @@ uint64_t CZipFile::InflateStream(void* destination) {
             zs->avail_in = static_cast<uInt>(got);
         }
         if (zs->avail_out == 0) {
+            if (full) return 0;  // the spare byte was written
             const uint64_t room = size_ - produced;
-            if (room == 0) return produced;  // exactly full: the recorded size is reached
-            zs->next_out = out + produced;
-            zs->avail_out = static_cast<uInt>(room < UINT32_MAX ? room : UINT32_MAX);
+            if (room == 0) {
+                full = true;
+                zs->next_out = &spare;
+                zs->avail_out = 1;
+            } else {
+                zs->next_out = out + produced;
+                zs->avail_out = static_cast<uInt>(room < UINT32_MAX ? room : UINT32_MAX);
+            }
         }
         const uInt before = zs->avail_out;
         const int rc = inflate(zs.get(), Z_NO_FLUSH);
-        produced += before - zs->avail_out;
+        if (!full) produced += before - zs->avail_out;
+        if (full && zs->avail_out == 0) return 0;
         if (rc == Z_STREAM_END) return produced;
+        // A stream cut after its last byte (no trailer) still gave every byte.
+        if (full && rc == Z_BUF_ERROR && zs->avail_in == 0 && left == 0) return produced;
         if (rc != Z_OK) return 0;
     }
 }

@@ -37,7 +37,9 @@ public:
 
     CZipFile(IArchiveFile* member, uint64_t unpacked_size) : CCompressedFileBase(member, unpacked_size) {}
     // The number of bytes inflated once the stream ended (or the destination
-    // is exactly full); 0 for a short read or a zlib error.
+    // is exactly full and the stream gives nothing more); 0 for a short read,
+    // a zlib error, or a stream that would produce more than the recorded
+    // size.
     uint64_t ReadAll(void* destination) override;
 
 private:

@@ -526,6 +526,16 @@ void Backend::OnMenuShown(bool shown) {
     }
 }
 
+void Backend::SetPointerShape(PointerShape shape) {
+    Window::SetPointerShape(shape);
+    GdkWindow* w = area_ ? gtk_widget_get_window(area_) : nullptr;
+    if (!w) return;
+    GdkCursor* blank =
+        shape == PointerShape::kHidden ? gdk_cursor_new_for_display(gdk_window_get_display(w), GDK_BLANK_CURSOR) : nullptr;
+    gdk_window_set_cursor(w, blank);  // none: the toolkit's arrow
+    if (blank) g_object_unref(blank);
+}
+
 void Backend::AttachMenu(bool attached) {
     menu_attached_ = attached && menu_;
     if (!menubar_) return;

@@ -91,6 +91,7 @@ private:
     void AttachMenu(bool attached) override;
     bool IsMenuAttached() const override { return menu_attached_; }
     void SetAccelerators(std::vector<Accelerator> table) override { accelerators_ = std::move(table); }
+    void SetPointerShape(PointerShape shape) override;
     // --- Display ---
     std::vector<Monitor> Monitors() override;
     bool EnterFullScreen(size_t monitor) override;

@@ -8,10 +8,7 @@
 
 namespace nesu::TextScript {
 
-ScriptStateNode::~ScriptStateNode() {
-    if (m_nKind == LAB && GetOwner()) GetOwner()->ForgetLabels();
-    FreeArgs();
-}
+ScriptStateNode::~ScriptStateNode() { FreeArgs(); }
 
 void ScriptStateNode::AddArg(ExprNode* value) {
     auto* item = new ArgItem;
@@ -90,13 +87,12 @@ void ScriptStateGroup::IndexLabels() {
         ToUpperAsciiInPlace(key);
         m_labelIndex.emplace(key, n);  // the first of a name stays
     }
-    m_nIndexedCount = count;
-    m_pIndexedFirst = first;
-    m_pIndexedLast = last;
+    m_bLabelsIndexed = true;
+    m_nIndexedChanges = changes;
 }
 
 ScriptStateNode* ScriptStateGroup::FindLabelNode(std::u16string_view name) {
-    if (m_nIndexedCount != count || m_pIndexedFirst != first || m_pIndexedLast != last) IndexLabels();
+    if (!m_bLabelsIndexed || m_nIndexedChanges != changes) IndexLabels();
     std::u16string key(name);
     ToUpperAsciiInPlace(key);
     auto it = m_labelIndex.find(key);

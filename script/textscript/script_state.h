@@ -95,10 +95,9 @@ public:
     // The PAGE node in front of the first LAB node of that name (ignoring
     // case), or null; throws ScriptError2 when the label has no PAGE node
     // right before it. An index of the labels, made at the first search and
-    // made again when the list has changed, spares the walk of the list.
+    // dropped whenever a node is inserted or removed, spares the walk of the
+    // list.
     ScriptStateNode* FindLabel(std::u16string_view name);
-    // Drops the label index (a LAB node is going away).
-    void ForgetLabels() { m_nIndexedCount = -1; }
     // Where IVG n continues; throws ScriptError2 (line 0) for a missing label.
     ScriptStateNode* EvalJudgeTable(int n);
 
@@ -175,12 +174,11 @@ private:
     ScriptStateNode* FindLabelNode(std::u16string_view name);
     void IndexLabels();
 
-    // First LAB node of each upper-cased name, valid while the list still
-    // has the count, first and last node it had when it was made.
+    // First LAB node of each upper-cased name, valid while the list has had
+    // no insertion or removal since it was made.
     std::unordered_map<std::u16string, ScriptStateNode*> m_labelIndex;
-    int m_nIndexedCount = -1;
-    const DoubleListNode* m_pIndexedFirst = nullptr;
-    const DoubleListNode* m_pIndexedLast = nullptr;
+    bool m_bLabelsIndexed = false;
+    uint32_t m_nIndexedChanges = 0;
 
     void PushBackOverflow();
     void LoadIVTablesBody();

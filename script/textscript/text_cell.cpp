@@ -1,6 +1,7 @@
 #include "script/textscript/text_cell.h"
 
 #include <cstdlib>
+#include <string_view>
 #include <utility>
 
 namespace nesu::TextScript {
@@ -19,28 +20,33 @@ TextCell::~TextCell() {
 
 void SetHeroNameProvider(HeroNameProvider provider) { Provider() = std::move(provider); }
 
-TextCell* ExpandText(int /*ignored*/, TextCell* out, int capacity, const char16_t* text) {
-    if (!out || capacity < 1) return out;
-    int written = 0;
-    auto put = [&](char16_t c) {
+namespace {
+
+// Writes the character cells of `text` (up to its end or a NUL) from cell
+// `written` on, expanding "#1" and "#2" while `depth` allows; returns the
+// new count, at most capacity - 1.
+int ExpandInto(TextCell* out, int capacity, int written, std::u16string_view text, int depth) {
+    for (size_t i = 0; i < text.size() && text[i] != 0 && written < capacity - 1; ++i) {
+        const char16_t c = text[i];
+        if (c == u'#' && depth < kHeroNameDepth && i + 1 < text.size() && (text[i + 1] == u'1' || text[i + 1] == u'2')) {
+            const HeroNameProvider& provider = Provider();
+            const std::u16string name = provider ? provider(text[i + 1] - u'0') : std::u16string();
+            ++i;
+            written = ExpandInto(out, capacity, written, name, depth + 1);
+            continue;
+        }
         out[written].type = TEXTCELL_CHAR;
         out[written].value = c;
         ++written;
-    };
-    for (const char16_t* p = text; p && *p && written < capacity - 1; ++p) {
-        if (*p == u'#' && (p[1] == u'1' || p[1] == u'2')) {
-            const HeroNameProvider& provider = Provider();
-            const std::u16string name = provider ? provider(p[1] - u'0') : std::u16string();
-            ++p;
-            // The name as it stands: a "#1" inside it stays text.
-            for (char16_t c : name) {
-                if (c == 0 || written >= capacity - 1) break;
-                put(c);
-            }
-            continue;
-        }
-        put(*p);
     }
+    return written;
+}
+
+}  // namespace
+
+TextCell* ExpandText(int /*ignored*/, TextCell* out, int capacity, const char16_t* text) {
+    if (!out || capacity < 1) return out;
+    const int written = text ? ExpandInto(out, capacity, 0, std::u16string_view(text), 0) : 0;
     out[written].type = TEXTCELL_END;
     out[written].value = 0;
     return out + written + 1;

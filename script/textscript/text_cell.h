@@ -47,9 +47,14 @@ using HeroNameProvider = std::function<std::u16string(int which)>;
 // with an empty provider) both names are empty.
 void SetHeroNameProvider(HeroNameProvider provider);
 
+// How deep names are expanded inside names: a "#1" or "#2" inside a name
+// inside a name ... this many levels down is printed as it stands, so a
+// name that holds itself cannot expand without end.
+inline constexpr int kHeroNameDepth = 8;
+
 // Fills `out` (room for `capacity` cells) from the NUL-terminated text and
 // returns the position after the end cell. "#1" and "#2" become the hero's
-// names, copied as they stand (a name is never expanded again); a "#"
+// names, expanded by the same rules (down to kHeroNameDepth levels); a "#"
 // followed by anything else is printed as it is. At most capacity - 1
 // character cells are written, names included, so the end cell always lies
 // inside the array; the text beyond is dropped. A capacity below 1 writes

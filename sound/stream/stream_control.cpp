@@ -31,8 +31,8 @@ int CStreamControl::Play(STREAMCHANNEL* channel, int ratio, int32_t attenuation,
     ISoundBuffer* b = channel->buffer;
     b->SetPan(pan);
     b->SetVolume(attenuation);
-    b->SetCurrentPosition(0);
-    b->Play(DSBPLAY_LOOPING);
+    // The buffer starts playing once its first four blocks are decoded
+    // (FinishPrefill).
     return 1;
 }
 
@@ -44,12 +44,16 @@ int CStreamControl::Prefill(STREAMCHANNEL* channel) {
     if (channel->buffer->Lock(0, bytes, &part1, &bytes1, &part2, &bytes2) != DS_OK) return 0;
     NESU_ASSERT_TEXT(part2 == nullptr, u"lpWrite2 == NULL", u"sound/stream", 340);
     NESU_ASSERT_TEXT(bytes2 == 0, u"dwLen2 == 0", u"sound/stream", 341);
-    Decode(channel, part1, bytes1);
-    channel->writePos = bytes1 % channel->bufferSize;
+    QueueStreamDecode(this, channel, true, part1, bytes1, part2, bytes2);
+    return 1;
+}
+
+void CStreamControl::FinishPrefill(STREAMCHANNEL* channel, uint32_t bytes) {
+    channel->writePos = bytes % channel->bufferSize;
     channel->blockEnd = channel->block - 1;
     channel->played = 0;
-    channel->buffer->Unlock(part1, bytes1, part2, bytes2);
-    return 1;
+    channel->buffer->SetCurrentPosition(0);
+    channel->buffer->Play(DSBPLAY_LOOPING);
 }
 
 int CStreamControl::Fill(STREAMCHANNEL* channel, int final) {
@@ -69,11 +73,10 @@ int CStreamControl::Fill(STREAMCHANNEL* channel, int final) {
         const uint8_t silence = SilenceByte(channel->format);
         std::memset(part1, silence, bytes1);
         if (part2) std::memset(part2, silence, bytes2);
+        channel->buffer->Unlock(part1, bytes1, part2, bytes2);
     } else {
-        Decode(channel, part1, bytes1);
-        if (part2) Decode(channel, part2, bytes2);
+        QueueStreamDecode(this, channel, false, part1, bytes1, part2, bytes2);
     }
-    channel->buffer->Unlock(part1, bytes1, part2, bytes2);
     channel->writePos = (channel->writePos + channel->block) % channel->bufferSize;
     return 1;
 }

@@ -7,7 +7,10 @@
 // opens the bytes of its reader, reports the PCM format and size, and fills
 // areas of the buffer (sound/stream/ogg_stream_control.h).
 //
-// Every call on a controller and its reader is made under the sound lock.
+// A controller is used by one thread at a time: it is opened by the caller
+// of PlayOgg before any channel knows it, and afterwards called under the
+// sound lock, except for Decode and Rewind, which a decode job calls
+// outside the lock while its channel waits for it (sound/sound_internal.h).
 #pragma once
 
 #include <cstdint>
@@ -25,8 +28,9 @@ public:
     virtual int Open(std::u16string_view name) = 0;
     // Silences and frees the channel; 1.
     virtual int Stop(STREAMCHANNEL* channel) = 0;
-    // Makes the buffer, queues four blocks and plays: 1; 0 when the buffer
-    // exists but the queueing failed; -1 when no buffer could be made.
+    // Makes the buffer and locks its first four blocks for their decoding:
+    // 1, and the buffer plays once they are decoded; 0 when the buffer
+    // exists but could not be locked; -1 when no buffer could be made.
     virtual int Play(STREAMCHANNEL* channel, int ratio, int32_t attenuation, int32_t pan, int loop) = 0;
     virtual int Probe() = 0;
     // Back to the stream's start; 1.
@@ -38,12 +42,12 @@ public:
     virtual uint32_t GetDataSize() = 0;
     // The reader (no reference added).
     virtual IStreamReader* GetReader() = 0;
-    // One refill of a block (final 0), or the end of the stream (final 1): 1
-    // or 0.
+    // One refill of a block (final 0: silence after the end, else the block
+    // locked for its decoding), or the end of the stream (final 1): 1 or 0.
     virtual int Fill(STREAMCHANNEL* channel, int final) = 0;
     // Sets the channel's counters and its block arithmetic; 1.
     virtual int SetupChannel(STREAMCHANNEL* channel) = 0;
-    // Queues the first four blocks: 1 or 0.
+    // Locks the first four blocks for their decoding: 1, or 0.
     virtual int Prefill(STREAMCHANNEL* channel) = 0;
 
 protected:
@@ -64,6 +68,9 @@ public:
     IStreamReader* GetReader() override { return m_pReader; }
     int Fill(STREAMCHANNEL* channel, int final) override;
     int Prefill(STREAMCHANNEL* channel) override;
+    // Once the first `bytes` are decoded into the buffer: the counters of a
+    // started stream, and the buffer plays from its start.
+    void FinishPrefill(STREAMCHANNEL* channel, uint32_t bytes);
 
 protected:
     ~CStreamControl() override;

@@ -181,7 +181,7 @@ TEST(DxImageTest, CreateFromDibRefusesBadHeadersAndShortData) {
         {"header size below 40", PackedDibBytes(2, 1, 8, table, eight_rows, 2, 39), 0},
         {"header size past the data", PackedDibBytes(1, 1, 24, {}, {}, 0, 400), 0},
         {"run-length rows", PackedDibBytes(2, 1, 8, table, eight_rows, 2, 40, 1), 0},
-        {"bit fields", PackedDibBytes(1, 1, 32, {}, Bytes(4, 0), 0, 40, 3), 0},
+        {"bit fields without their masks", PackedDibBytes(1, 1, 32, {}, Bytes(4, 0), 0, 40, 3), 0},
         {"more than 256 colours", PackedDibBytes(1, 1, 8, Bytes(4 * 257, 0), {0, 0, 0, 0}, 257), 0},
         {"index without a colour", PackedDibBytes(2, 1, 8, table, {0, 2, 0, 0}, 2), 0},
         {"table past the data", PackedDibBytes(1, 1, 8, {}, {}, 200), 0},
@@ -207,6 +207,69 @@ TEST(DxImageTest, CreateFromDibRefusesBadHeadersAndShortData) {
     // Only 32-bit images convert.
     DxImage glyphs(8);
     EXPECT_EQ(glyphs.CreateFromDib(v5.data(), v5.size()), 0);
+}
+
+// Little-endian 32-bit words as bytes.
+Bytes Words(std::initializer_list<uint32_t> words) {
+    Bytes b;
+    for (uint32_t w : words)
+        for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(w >> (8 * i)));
+    return b;
+}
+
+TEST(DxImageTest, BitFieldsWithThePlainMasksLoadLikePlainRows) {
+    const Bytes rows16 = {0xFF, 0x7F, 0x00, 0x80, 0x10, 0x44, 0x01, 0x00};
+    const Bytes rows32 = {1, 2, 3, 255, 4, 5, 6, 0, 7, 8, 9, 128, 10, 11, 12, 1};
+    // A BMP file with BI_BITFIELDS (3): the masks behind a 40-byte header,
+    // or inside a larger header (red, green, blue at 40, alpha at 52).
+    auto file = [](uint16_t bits, const Bytes& rows, uint32_t header, std::initializer_list<uint32_t> masks) {
+        if (header == 40) return pictures::WriteBmp({2, 2, bits, 3, 0, 40, Words(masks), rows});
+        Bytes f = pictures::WriteBmp({2, 2, bits, 3, 0, header, {}, rows});
+        const Bytes m = Words(masks);
+        std::copy(m.begin(), m.end(), f.begin() + 14 + 40);
+        return f;
+    };
+    struct Case {
+        const char* name;
+        Bytes bitfields;
+        Bytes plain;  // the same picture as BI_RGB; empty: refused
+    };
+    const Bytes plain16 = pictures::WriteBmp({2, 2, 16, 0, 0, 40, {}, rows16});
+    const Bytes plain32 = pictures::WriteBmp({2, 2, 32, 0, 0, 40, {}, rows32});
+    const Bytes bitfields32 = file(32, rows32, 40, {0xFF0000, 0xFF00, 0xFF});
+    const Case cases[] = {
+        {"16-bit 5-5-5 behind the header", file(16, rows16, 40, {0x7C00, 0x03E0, 0x001F}), plain16},
+        {"16-bit 5-5-5 in a V4 header", file(16, rows16, 108, {0x7C00, 0x03E0, 0x001F, 0x8000}), plain16},
+        {"16-bit 5-5-5 in a V5 header without alpha", file(16, rows16, 124, {0x7C00, 0x03E0, 0x001F, 0}), plain16},
+        {"32-bit 8-8-8 behind the header", bitfields32, plain32},
+        {"32-bit 8-8-8 in a V3 header", file(32, rows32, 56, {0xFF0000, 0xFF00, 0xFF, 0xFF000000}), plain32},
+        {"32-bit 8-8-8 in a V5 header", file(32, rows32, 124, {0xFF0000, 0xFF00, 0xFF, 0}), plain32},
+        {"16-bit 5-6-5", file(16, rows16, 40, {0xF800, 0x07E0, 0x001F}), {}},
+        {"32-bit blue and red swapped", file(32, rows32, 40, {0xFF, 0xFF00, 0xFF0000}), {}},
+        {"32-bit with alpha in the low byte", file(32, rows32, 124, {0xFF000000, 0xFF0000, 0xFF00, 0xFF}), {}},
+        {"16-bit with another alpha mask", file(16, rows16, 108, {0x7C00, 0x03E0, 0x001F, 0x0001}), {}},
+        {"24-bit bit fields", file(24, Bytes(16, 1), 40, {0xFF0000, 0xFF00, 0xFF}), {}},
+        {"masks cut off", Bytes(bitfields32.begin(), bitfields32.begin() + 14 + 40 + 8), {}},
+        {"run-length 8-bit", pictures::WriteBmp({2, 2, 8, 1, 2, 40, Bytes(8, 0), Bytes(8, 0)}), {}},
+        {"run-length 4-bit", pictures::WriteBmp({2, 2, 4, 2, 2, 40, Bytes(8, 0), Bytes(8, 0)}), {}},
+        {"embedded JPEG", pictures::WriteBmp({2, 2, 24, 4, 0, 40, {}, Bytes(16, 0)}), {}},
+        {"embedded PNG", pictures::WriteBmp({2, 2, 24, 5, 0, 40, {}, Bytes(16, 0)}), {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DxImage image(32);
+        const int result = image.LoadFromMemory(c.bitfields.data(), c.bitfields.size());
+        if (c.plain.empty()) {
+            EXPECT_EQ(result, 0);
+            EXPECT_FALSE(image.HasPixels());
+            continue;
+        }
+        ASSERT_EQ(result, 1);
+        DxImage plain(32);
+        ASSERT_EQ(plain.LoadFromMemory(c.plain.data(), c.plain.size()), 1);
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < 2; ++x) EXPECT_EQ(PixelAt(image, x, y), PixelAt(plain, x, y)) << x << "," << y;
+    }
 }
 
 TEST(DxImageTest, LoadFromMemoryChoosesTheDecoderBySignature) {

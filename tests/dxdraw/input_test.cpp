@@ -19,6 +19,7 @@ namespace scan = platform::scan;
 class InputTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_EQ(Input_Init(&desc_), 1); }
+    void TearDown() override { Input_Reset(); }
     // One frame: the clock moves on by a frame period, then the poll.
     void Frame() {
         p_.Tick();
@@ -156,6 +157,7 @@ TEST(InputSetup, ALongerTickSpacesTheSteps) {
         if (Input_IsKeyRepeat(scan::kRight)) pulses.push_back(frame);
     }
     EXPECT_EQ(pulses, (std::vector<int>{3, 51}));
+    Input_Reset();
 }
 
 TEST(InputSetup, ErrorTexts) {

@@ -138,6 +138,32 @@ TEST(BltTest, MmxTakesTheEvenColumnsAndPlainTheOddLastOne) {
     }
 }
 
+TEST(BltTest, ACopyWithinOneSurfaceWalksItsRowsTopFirst) {
+    // Rows n of a 4 x 8 surface hold the value n + 1 in every pixel.
+    auto rows = [] { return MakeSurface(4, 8, [](int, int y) { return static_cast<uint32_t>(y + 1); }); };
+    for (bool mmx : {false, true}) {
+        MmxScope scope(mmx);
+        // Full-width rows lie back to back: the upper half onto the lower
+        // half (apart) copies exactly.
+        SurfacePtr s = rows();
+        const RECT upper{0, 0, 4, 4};
+        ASSERT_EQ(s->Blt(0, 4, s.get(), &upper, nullptr, nullptr), 1);
+        for (int y = 0; y < 8; ++y) EXPECT_EQ(Px(*s, 2, y), static_cast<uint32_t>(y < 4 ? y + 1 : y - 3)) << y;
+        // Overlapping, one row down: each row is copied after the one above
+        // it was written, so the top row runs down the whole area.
+        s = rows();
+        const RECT most{0, 0, 4, 7};
+        ASSERT_EQ(s->Blt(0, 1, s.get(), &most, nullptr, nullptr), 1);
+        for (int y = 0; y < 8; ++y) EXPECT_EQ(Px(*s, 1, y), 1u) << y;
+        // One row up: every row moves.
+        s = rows();
+        const RECT lower{0, 1, 4, 8};
+        ASSERT_EQ(s->Blt(0, 0, s.get(), &lower, nullptr, nullptr), 1);
+        for (int y = 0; y < 7; ++y) EXPECT_EQ(Px(*s, 3, y), static_cast<uint32_t>(y + 2)) << y;
+        EXPECT_EQ(Px(*s, 3, 7), 8u);
+    }
+}
+
 TEST(BltTest, ConstantOpacityShortcuts) {
     // Source transparency 0x80 over a target with 0x10: whether the kernel
     // ran shows in the target's transparency byte.

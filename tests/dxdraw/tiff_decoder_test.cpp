@@ -1,5 +1,6 @@
 // LoadTiffToDib: palettes with 8- and 16-bit colour maps, grey, RGB, RGBA,
-// strips that do not divide the height, and damaged or unsupported files.
+// strips that do not divide the height, compressions and byte orders, and
+// damaged or unsupported files.
 #include "dxdraw/image/tiff_decoder.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 
 #include "dxdraw/image/image.h"
 #include "lib/debug.h"
+#include "lib/text.h"
 #include "tools/picture_writers/picture_writers.h"
 
 namespace nesu::DxDraw {
@@ -120,6 +122,79 @@ TEST(TiffDecoderTest, StripsThatDoNotDivideTheHeight) {
             for (int x = 0; x < 5; ++x)
                 ASSERT_EQ(PixelAt(image, x, y), 0x00000007u | x << 8 | y << 16) << x << "," << y;
     }
+}
+
+// The picture written as a TIFF file and decoded into the 32-bit image.
+void DecodeInto(const TiffPicture& picture, DxImage& image) {
+    const Bytes file = pictures::WriteTiff(picture);
+    PackedDib dib = LoadTiffToDib(file.data(), file.size());
+    ASSERT_TRUE(dib);
+    ASSERT_EQ(image.CreateFromDib(dib.data(), dib.size()), 1);
+}
+
+TEST(TiffDecoderTest, CompressionsAndByteOrdersGiveTheSamePicture) {
+    const TiffPicture plain = Gradient(9, 5, 2);
+    const Bytes reference = pictures::WriteTiff(plain);
+    PackedDib expect = LoadTiffToDib(reference.data(), reference.size());
+    ASSERT_TRUE(expect);
+    struct Case {
+        const char* name;
+        int compression;
+        bool big_endian;
+    } cases[] = {
+        {"LZW", COMPRESSION_LZW, false},
+        {"PackBits", COMPRESSION_PACKBITS, false},
+        {"Deflate", COMPRESSION_ADOBE_DEFLATE, false},
+        {"big-endian", COMPRESSION_NONE, true},
+        {"big-endian LZW", COMPRESSION_LZW, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TiffPicture picture = plain;
+        picture.compression = c.compression;
+        picture.big_endian = c.big_endian;
+        const Bytes file = pictures::WriteTiff(picture);
+        PackedDib dib = LoadTiffToDib(file.data(), file.size());
+        ASSERT_TRUE(dib);
+        ASSERT_EQ(dib.size(), expect.size());
+        EXPECT_EQ(std::memcmp(dib.data(), expect.data(), dib.size()), 0);
+    }
+    // JPEG inside TIFF comes back close to the picture.
+    TiffPicture flat{16, 8, 3, 8, PHOTOMETRIC_RGB, 8, false, {}, Bytes(16 * 8 * 3, 0)};
+    for (size_t i = 0; i < flat.rows.size(); i += 3) {
+        flat.rows[i] = 200;
+        flat.rows[i + 1] = 100;
+        flat.rows[i + 2] = 50;
+    }
+    flat.compression = COMPRESSION_JPEG;
+    DxImage image(32);
+    ASSERT_NO_FATAL_FAILURE(DecodeInto(flat, image));
+    const uint32_t p = PixelAt(image, 5, 3);
+    EXPECT_NEAR(static_cast<int>(p >> 16 & 0xFF), 200, 4);
+    EXPECT_NEAR(static_cast<int>(p >> 8 & 0xFF), 100, 4);
+    EXPECT_NEAR(static_cast<int>(p & 0xFF), 50, 4);
+}
+
+TEST(TiffDecoderTest, SeparatePlanesAndGreyWithAlphaAreRefused) {
+    // Read strip by strip as whole pixels, separate planes would give the
+    // first plane alone, and grey with alpha two bytes a pixel in 24-bit
+    // rows: neither shows the picture, so both are refused.
+    TiffPicture planes = Gradient(4, 3, 0);
+    planes.separate_planes = true;
+    TiffPicture grey_alpha{3, 2, 2, 8, PHOTOMETRIC_MINISBLACK, 0, true, {}, Bytes(12, 0x80)};
+    for (const TiffPicture& picture : {planes, grey_alpha}) {
+        const Bytes file = pictures::WriteTiff(picture);
+        DebugCapture capture;
+        EXPECT_FALSE(LoadTiffToDib(file.data(), file.size()));
+        EXPECT_NE(capture.text().find(u"libtiff error: LoadTiffToDib: pictures "), std::u16string::npos)
+            << Utf16ToUtf8(capture.text());
+    }
+    // One sample in a plane of its own is an ordinary grey picture.
+    TiffPicture one{3, 2, 1, 8, PHOTOMETRIC_MINISBLACK, 0, false, {}, {0, 9, 255, 77, 9, 128}};
+    one.separate_planes = true;
+    DxImage image(32);
+    ASSERT_NO_FATAL_FAILURE(DecodeInto(one, image));
+    EXPECT_EQ(PixelAt(image, 2, 1), 0x00808080u);
 }
 
 TEST(TiffDecoderTest, MissingRowsPerStripMeansOneStrip) {

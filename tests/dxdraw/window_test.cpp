@@ -161,6 +161,7 @@ TEST(WindowMessages, PlatformEventsBecomeMessages) {
         {WM_ACTIVATE, WA_ACTIVE, 0, true},
         {WM_CHAR, u'a', 1, true},
         {WM_COMMAND, 40011, 0, true},
+        {WM_SETCURSOR, static_cast<WPARAM>(window.handle), MakeLParam(HTCLIENT, WM_MOUSEMOVE), true},
         {WM_MOUSEMOVE, 0, MakeLParam(10, 20), true},
         {WM_QUIT, 0, 0, false},
     };
@@ -177,7 +178,11 @@ TEST(WindowMessages, PlatformEventsBecomeMessages) {
     p.MovePointer(400, 0);
     p.MovePointer(400, 300);
     ASSERT_TRUE(PeekWindowMessage(p, m));
+    EXPECT_EQ(m.message, WM_SETCURSOR);
+    ASSERT_TRUE(PeekWindowMessage(p, m));
     EXPECT_EQ(m.wParam, kPointerAtScreenTop);
+    ASSERT_TRUE(PeekWindowMessage(p, m));
+    EXPECT_EQ(m.message, WM_SETCURSOR);
     ASSERT_TRUE(PeekWindowMessage(p, m));
     EXPECT_EQ(m.wParam, 0u);
     EXPECT_EQ(HighWord(static_cast<uintptr_t>(m.lParam)), 300);
@@ -221,6 +226,7 @@ protected:
         DxDraw::SurfaceLostFlag = 0;
     }
     void TearDown() override {
+        Input_Reset();
         frame_.m_pDisplay = nullptr;
         display_.Release();
         DestroyWindowHandle(frame_.m_hWnd);
@@ -324,6 +330,54 @@ TEST_F(FrameWindowTest, PaintRepaintsFromTheScreen) {
     frame_.m_pScreen = nullptr;
     root.Detach();
     red->Release();
+}
+
+TEST_F(FrameWindowTest, AScreenWithItsOwnCursorHidesThePointerInTheForeground) {
+    StartDisplay(false);
+    Pump();
+    frame_.m_hCursor = CursorHandle::kArrow;  // as the application sets it
+    const platform::Window& w = platform_.window();
+    auto move = [&](int x, int y) {
+        platform_.MovePointer(x, y);
+        Pump();
+    };
+    {
+        // The screen draws a cursor sprite: no system pointer over the
+        // client area while the program is in front, the frame's cursor
+        // while it is in the background.
+        DxDraw::DxSurface32* arrow = static_cast<DxDraw::DxSurface32*>(DxDraw::CreateSurface(32));
+        arrow->Create(16, 16);
+        DxDraw::DxScreenSurface32 screen(arrow, nullptr);
+        ASSERT_EQ(SystemCursorFlag, 0u);
+        move(10, 10);
+        EXPECT_EQ(w.pointerShape(), platform::PointerShape::kHidden);
+        platform_.SetActive(false);
+        Pump();
+        EXPECT_EQ(w.pointerShape(), platform::PointerShape::kHidden) << "changed only as the pointer moves";
+        move(20, 10);
+        EXPECT_EQ(w.pointerShape(), platform::PointerShape::kArrow);
+        frame_.m_hCursor = CursorHandle::kNone;
+        move(30, 10);
+        EXPECT_EQ(w.pointerShape(), platform::PointerShape::kHidden) << "a frame without a cursor shows none";
+        platform_.SetActive(true);
+        move(40, 10);
+        EXPECT_EQ(w.pointerShape(), platform::PointerShape::kHidden);
+        // Outside the client area the frame leaves the message alone.
+        EXPECT_EQ(SendWindowMessage(frame_.m_hWnd, WM_SETCURSOR, 0, MakeLParam(2, WM_MOUSEMOVE)), 0);
+        EXPECT_EQ(w.pointerShape(), platform::PointerShape::kHidden);
+        arrow->Release();
+    }
+    // The engine's screen has no cursor of its own: the class's arrow comes
+    // back with the next movement and stays.
+    DxDraw::DxScreenSurface32 plain(nullptr, nullptr);
+    ASSERT_EQ(SystemCursorFlag, 1u);
+    move(50, 10);
+    EXPECT_EQ(w.pointerShape(), platform::PointerShape::kArrow);
+    platform_.SetActive(false);
+    move(60, 10);
+    EXPECT_EQ(w.pointerShape(), platform::PointerShape::kArrow);
+    platform_.SetActive(true);
+    Pump();
 }
 
 TEST_F(FrameWindowTest, ComingBackRestoresALostSurfaceAndReadsTheInputAgain) {

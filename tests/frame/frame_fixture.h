@@ -111,6 +111,7 @@ protected:
         FrameTargets = FRAMETARGETS{};
         root_.Detach();
         FreeAllACT();
+        Input_Reset();
         window_.reset();
         current_test = nullptr;
     }

@@ -85,7 +85,6 @@ TEST(ZipMember, DamagedStreamsAndWrongSizesGiveNull) {
         const char16_t* name;
         SafNode node;
         const std::vector<uint8_t>* expect;  // null: no result
-        size_t expect_bytes = 0;             // prefix of expect, 0: whole
     };
     std::vector<Case> cases;
     cases.push_back({u"intact_s", Raw(u"intact_s", zs, ns), &small});
@@ -96,10 +95,15 @@ TEST(ZipMember, DamagedStreamsAndWrongSizesGiveNull) {
     cases.push_back({u"bad_l", Raw(u"bad_l", flip(zl, 300000), nl), nullptr});
     cases.push_back({u"long_s", Raw(u"long_s", zs, ns + 1), nullptr});  // the stream ends early
     cases.push_back({u"long_l", Raw(u"long_l", zl, nl + 100000), nullptr});
-    // A recorded size below the content: the destination is exactly full
-    // when inflate stops, which counts as the recorded size.
-    cases.push_back({u"short_s", Raw(u"short_s", zs, ns - 10), &small, ns - 10});
-    cases.push_back({u"short_l", Raw(u"short_l", zl, nl - 40000), &large, nl - 40000});
+    // A recorded size below the content: the stream would produce more than
+    // its size, which fails rather than giving the member cut.
+    cases.push_back({u"short_s", Raw(u"short_s", zs, ns - 10), nullptr});
+    cases.push_back({u"short_l", Raw(u"short_l", zl, nl - 40000), nullptr});
+    cases.push_back({u"one_short_s", Raw(u"one_short_s", zs, ns - 1), nullptr});
+    cases.push_back({u"one_short_l", Raw(u"one_short_l", zl, nl - 1), nullptr});
+    // A stream whose trailer is missing still gave all its bytes.
+    cases.push_back({u"no_trailer_s", Raw(u"no_trailer_s", cut(zs, zs.size() - 4), ns), &small});
+    cases.push_back({u"no_trailer_l", Raw(u"no_trailer_l", cut(zl, zl.size() - 4), nl), &large});
     cases.push_back({u"garbage", Raw(u"garbage", Bytes("not a zlib stream"), 100), nullptr});
     cases.push_back({u"nothing", Raw(u"nothing", {}, 100), nullptr});
 
@@ -112,9 +116,7 @@ TEST(ZipMember, DamagedStreamsAndWrongSizesGiveNull) {
         auto got = ReadMember(arc.get(), c.name);
         EXPECT_EQ(got.has_value(), c.expect != nullptr) << Utf16ToUtf8(c.name);
         if (got && c.expect) {
-            const size_t n = c.expect_bytes ? c.expect_bytes : c.expect->size();
-            EXPECT_TRUE(got->size() == n && std::equal(got->begin(), got->end(), c.expect->begin()))
-                << Utf16ToUtf8(c.name);
+            EXPECT_TRUE(*got == *c.expect) << Utf16ToUtf8(c.name);
         }
         // The reader itself reports the real count (0 for a failure).
         ComPtr<ICompressedFile> z(arc->OpenCompressed(c.name));

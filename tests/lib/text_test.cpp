@@ -59,6 +59,21 @@ TEST(Cp932, EncodesAndUnmappableBecomesQuestionMark) {
     EXPECT_EQ(Utf16ToCp932(Cp932ToUtf16(round)), round);
 }
 
+TEST(Cp932, AsciiIsTheSameAloneAndAmongOtherText) {
+    // All 128 codes, backslash and tilde among them, alone and with a kana
+    // that makes the converter take the text.
+    std::string ascii;
+    std::u16string wide;
+    for (int c = 0; c < 128; ++c) {
+        ascii.push_back(static_cast<char>(c));
+        wide.push_back(static_cast<char16_t>(c));
+    }
+    EXPECT_EQ(Cp932ToUtf16(ascii), wide);
+    EXPECT_EQ(Utf16ToCp932(wide), ascii);
+    EXPECT_EQ(Cp932ToUtf16(ascii + "\x82\xA0"), wide + u"\u3042");
+    EXPECT_EQ(Utf16ToCp932(wide + u"\u3042"), ascii + "\x82\xA0");
+}
+
 TEST(Utf8, RoundTripAndInvalidInput) {
     EXPECT_EQ(Utf8ToUtf16("a\xC3\xA9\xE3\x81\x82\xF0\x9F\x98\x80"), u"a\u00E9\u3042\U0001F600");
     EXPECT_EQ(Utf16ToUtf8(u"a\u00E9\u3042\U0001F600"), "a\xC3\xA9\xE3\x81\x82\xF0\x9F\x98\x80");

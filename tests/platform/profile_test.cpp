@@ -60,6 +60,41 @@ TEST(ProfileRead, KeysAsTheWindowsSettingsCallsGiveThem) {
     EXPECT_EQ(f.Find(u"nesu", u"Empty"), std::u16string());
 }
 
+TEST(ProfileRead, OnePairOfQuotesAroundAValueIsDropped) {
+    ProfileFile f = ProfileFile::FromBytes(
+        "[nesu]\n"
+        "FullScreen=\"1\"\n"
+        "FontName = 'ＭＳ ゴシック'  \n"
+        "MainVolume=\" 80 \"\n"
+        "EmptyQuotes=\"\"\n"
+        "Lone=\"\n"
+        "Mixed=\"1'\n"
+        "OpenOnly=\"abc\n"
+        "Inner=a\"b\"c\n"
+        "Twice=\"\"x\"\"\n"
+        "Long=\"" + std::string(300, 'q') + "\"\n");
+    struct Row {
+        const char* key;
+        const char* expected;
+    } rows[] = {
+        {"FullScreen", "1"},
+        {"FontName", "ＭＳ ゴシック"},  // trimmed first, then unquoted
+        {"MainVolume", " 80 "},         // what lies inside the quotes stays as it is
+        {"EmptyQuotes", ""},
+        {"Lone", "\""},                 // quotes that do not pair stay
+        {"Mixed", "\"1'"},
+        {"OpenOnly", "\"abc"},
+        {"Inner", "a\"b\"c"},
+        {"Twice", "\"x\""},            // one pair only
+    };
+    for (const Row& r : rows) EXPECT_EQ(f.Get(u"nesu", U(r.key), u"DEF"), U(r.expected)) << r.key;
+    EXPECT_EQ(f.Get(u"nesu", u"Long", u""), std::u16string(255, u'q'));
+    // What is written is written as it is given, quotes and all.
+    f.Set(u"nesu", u"FontName", u"\"ＭＳ 明朝\"");
+    EXPECT_NE(f.ToBytes().find("FontName=\"ＭＳ 明朝\""), std::string::npos);
+    EXPECT_EQ(f.Get(u"nesu", u"FontName", u""), u"ＭＳ 明朝");
+}
+
 TEST(ProfileRead, ValuesAreCutTo255Characters) {
     std::string value(300, 'x');
     ProfileFile f = ProfileFile::FromBytes("[s]\nk=" + value + "\n");

@@ -98,7 +98,8 @@ TEST_F(SaveDatabaseTest, FirstStartCreatesTheSchemaAndFillsTheGlobalRows) {
     EXPECT_EQ(plain.Query("SELECT type, name, sql FROM sqlite_master ORDER BY rowid;"),
               (Rows{{"table", "global", "CREATE TABLE global (id INTEGER PRIMARY KEY, name TEXT, value_text TEXT, value_bin BLOB)"},
                     {"table", "entry",
-                     "CREATE TABLE entry (id INTEGER PRIMARY KEY, number INTEGER, header BLOB, backlog BLOB, value_data BLOB)"}}));
+                     "CREATE TABLE entry (id INTEGER PRIMARY KEY, number INTEGER, header BLOB, backlog BLOB, value_data BLOB)"},
+                    {"index", "entry_number", "CREATE INDEX entry_number ON entry(number)"}}));
     const Rows globals = plain.Query("SELECT id, name, value_text, value_bin FROM global ORDER BY id;");
     ASSERT_EQ(globals.size(), 3u);
     const std::string empty_list(1, '\0');
@@ -146,6 +147,35 @@ TEST_F(SaveDatabaseTest, SecondStartReadsTheGlobalsBack) {
     const std::string common = plain.Value("SELECT value_bin FROM global WHERE name='COMMON';");
     ASSERT_EQ(common.size(), sizeof(COMMONDATA));
     EXPECT_EQ(static_cast<uint8_t>(common[260]), 0x80 >> 5 | 0x80 >> 6);
+}
+
+TEST_F(SaveDatabaseTest, AFileMadeWithoutTheSlotNumberIndexGetsItAtTheNextStart) {
+    CreateFile();
+    VariableMap vars;
+    vars.Set(u"FLAG", 9);
+    SaveSlot(12, *MakeHeader(3, "old"), &vars);
+    {
+        PlainDb plain(Path());
+        ASSERT_EQ(plain.Exec("DROP INDEX entry_number;"), "");  // as a file of the schema alone
+    }
+    const Rows before = Entries();
+    SceneNameList scenes;
+    AlbumNameList album;
+    OpenSaveDatabase(scenes, album, db_);
+    PlainDb plain(Path());
+    EXPECT_EQ(plain.Value("SELECT sql FROM sqlite_master WHERE name='entry_number';"),
+              "CREATE INDEX entry_number ON entry(number)");
+    EXPECT_EQ(Entries(), before);
+    // The statements find the slot through it.
+    const Rows plan = plain.Query("EXPLAIN QUERY PLAN SELECT header FROM entry WHERE number=12;");
+    ASSERT_EQ(plan.size(), 1u);
+    ASSERT_EQ(plan[0].size(), 4u);
+    EXPECT_NE(plan[0][3].value_or("").find("entry_number"), std::string::npos) << plan[0][3].value_or("");
+    SaveDatabaseSession session(db_);
+    auto header = std::make_unique<SAVEDATA2>();
+    EXPECT_EQ(db_.ReadHeader(12, header.get()), 1);
+    EXPECT_EQ(HeaderBytes(*header), HeaderBytes(*MakeHeader(3, "old")));
+    session.Commit();
 }
 
 TEST_F(SaveDatabaseTest, StoredCommonBlockHoldsNothingBehindTheNames) {

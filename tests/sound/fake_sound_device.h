@@ -3,6 +3,7 @@
 #pragma once
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <functional>
 #include <utility>
@@ -16,7 +17,7 @@ namespace nesu::test {
 
 class FakeSoundBuffer final : public CComImpl<ISoundBuffer> {
 public:
-    FakeSoundBuffer(const DSBUFFERDESC& desc, int* live)
+    FakeSoundBuffer(const DSBUFFERDESC& desc, std::atomic<int>* live)
         : flags(desc.dwFlags), ring(desc.dwBufferBytes), live_(live) {
         if (desc.lpwfxFormat) format = *desc.lpwfxFormat;
         ++*live_;
@@ -91,7 +92,7 @@ public:
 
 private:
     ~FakeSoundBuffer() override { --*live_; }
-    int* live_;
+    std::atomic<int>* live_;
 };
 
 class FakeSoundDevice final : public CComImpl<ISoundDevice> {
@@ -133,7 +134,8 @@ public:
     std::function<void()> task;
     FakeSoundBuffer* primary = nullptr;
     std::vector<FakeSoundBuffer*> made;  // every buffer made (not owned)
-    int liveBuffers = 0;
+    // A buffer may be let go on the service thread, after a decode of it.
+    std::atomic<int> liveBuffers{0};
 
 private:
     ~FakeSoundDevice() override = default;

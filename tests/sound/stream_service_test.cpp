@@ -3,7 +3,9 @@
 // rules of PlayOgg, stream ids and the block arithmetic.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 #include "sound/stream/stream_control.h"
 #include "tests/sound/sound_fixture.h"
@@ -375,6 +377,78 @@ TEST_F(StreamServiceTest, APrefillWhoseLockFailsLeavesTheChannelFree) {
     device_->failNewLocks = false;
     EXPECT_EQ(Play("long", 1), 0) << "the failed start took no id";
     StopStreamChannel(1);
+}
+
+// With a service thread of its own (the output keeps no clock), the first
+// blocks of a stream are decoded on that thread, outside the sound lock:
+// PlayOgg returns the stream's id at once, and the buffer plays once they
+// are in.
+class ThreadedStreamTest : public StreamServiceTest {
+protected:
+    void SetUp() override {
+        FakeDeviceTest::SetUp();
+        device_->clockDriven = false;
+        ASSERT_EQ(Init(), 0);
+    }
+    // Waits (at most 10 s) until the channel's buffer plays; the buffer is
+    // looked at under the sound lock, as the thread changes it under it.
+    bool PlaysWithin10s(int channel) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        for (;;) {
+            {
+                CriticalSectionLock lock;
+                FakeSoundBuffer* b = ChannelBuffer(channel);
+                if (b && b->playing) return true;
+            }
+            if (std::chrono::steady_clock::now() > end) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+};
+
+TEST_F(ThreadedStreamTest, TheServiceThreadDecodesTheFirstBlocks) {
+    const int id = Play("long", 2);
+    ASSERT_GE(id, 0);
+    EXPECT_EQ(IsStreamPlaying(id), 1);
+    EXPECT_EQ(GetStreamId(2), id);
+    ASSERT_TRUE(PlaysWithin10s(2));
+    CriticalSectionLock lock;
+    const FakeSoundBuffer* b = ChannelBuffer(2);
+    const std::vector<uint8_t>& pcm = files_->pcm["long"];
+    EXPECT_EQ(std::memcmp(b->ring.data(), pcm.data(), 4 * kBlock), 0);
+    EXPECT_EQ(b->locks.front(), std::make_pair(0u, 4 * kBlock));
+    EXPECT_TRUE(b->looping);
+    EXPECT_EQ(b->cursor, 0u);
+    const STREAMCHANNEL* ch = GetStreamChannel(2);
+    EXPECT_EQ(ch->writePos, 4 * kBlock);
+    EXPECT_EQ(ch->blockEnd, kBlock - 1);
+    EXPECT_EQ(ch->played, 0u);
+    EXPECT_EQ(ch->left, pcm.size() - 4 * kBlock);
+    EXPECT_FALSE(ch->flags & SCF_ENDED);
+}
+
+TEST_F(ThreadedStreamTest, AStreamStoppedBeforeItsFirstBlocksAreDecodedLeavesNothingBehind) {
+    int first = -1;
+    {
+        // The thread cannot take the decode while the lock is held here.
+        CriticalSectionLock hold;
+        first = Play("short", 1);
+        ASSERT_GE(first, 0);
+        EXPECT_EQ(IsStreamPlaying(first), 1);
+        StopStreamChannel(1);
+        EXPECT_EQ(IsStreamPlaying(first), 0);
+        EXPECT_EQ(GetStreamId(1), -1);
+        EXPECT_EQ(GetStreamChannel(1)->buffer, nullptr);
+    }
+    // The same channel again: the new stream plays, the old decode is let go.
+    const int second = Play("long", 1);
+    EXPECT_EQ(second, first + 1);
+    ASSERT_TRUE(PlaysWithin10s(1));
+    CriticalSectionLock lock;
+    EXPECT_EQ(std::memcmp(ChannelBuffer(1)->ring.data(), files_->pcm["long"].data(), 4 * kBlock), 0);
+    EXPECT_EQ(IsStreamPlaying(first), 0);
+    EXPECT_EQ(IsStreamPlaying(second), 1);
+    // TearDown checks that every buffer, the stale job's included, is gone.
 }
 
 }  // namespace

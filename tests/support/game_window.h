@@ -47,6 +47,7 @@ public:
         app.m_pDisplay = nullptr;
         FreeAllACT();
         root.Detach();
+        Input_Reset();
         display.Release();
         DestroyWindowHandle(app.m_hWnd);
         UnregisterWindowClass(u"NESU");

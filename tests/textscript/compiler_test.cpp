@@ -346,5 +346,42 @@ TEST_F(ScriptTest, FindLabelFollowsChangesOfTheList) {
     EXPECT_EQ(g.FindLabel(u"c"), nullptr);
 }
 
+TEST_F(ScriptTest, FindLabelForgetsALabelRemovedDeletedAndReplaced) {
+    ScriptStateGroup g;
+    CompileText(g, "\n.LAB a\n\n.LAB b\n\n.LAB c\n");
+    ASSERT_NE(g.FindLabel(u"b"), nullptr);  // the index is made
+    const int count = g.count;
+    const DoubleListNode* first = g.first;
+    const DoubleListNode* last = g.last;
+    // Take label B out of the list and delete it, then put another node in
+    // its place: count, first and last node are as they were.
+    ScriptStateNode* b = g.FindLabel(u"b")->GetNext();
+    ASSERT_EQ(Describe(*b), "LAB[B] L5");
+    ScriptStateNode* after = b->GetNext();
+    ASSERT_EQ(g.Remove(b), b);
+    delete b;
+    auto* stand_in = new ScriptStateNode(99);
+    stand_in->m_nKind = DOF;
+    g.InsertBefore(after, stand_in);
+    ASSERT_EQ(g.count, count);
+    ASSERT_EQ(g.first, first);
+    ASSERT_EQ(g.last, last);
+    EXPECT_EQ(g.FindLabel(u"b"), nullptr);
+    ScriptStateNode* c = g.FindLabel(u"c");
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(Describe(*c->GetNext()), "LAB[C] L7");
+    // A label put in place of another one is found under its own name.
+    ScriptStateNode* a = g.FindLabel(u"a")->GetNext();
+    ScriptStateNode* before_a = a->GetPrev();
+    g.Remove(a);
+    delete a;
+    auto* d = new ScriptStateNode(98);
+    d->m_nKind = LAB;
+    d->AddArg(ExprNode::Create(1, u"D"));
+    g.InsertBefore(before_a->GetNext(), d);
+    EXPECT_EQ(g.FindLabel(u"a"), nullptr);
+    EXPECT_EQ(g.FindLabel(u"d"), before_a);
+}
+
 }  // namespace
 }  // namespace nesu::TextScript::test

@@ -69,11 +69,25 @@ TEST_F(ExpandTextTest, NamesAndNumberSigns) {
     }
 }
 
-TEST_F(ExpandTextTest, ANameHoldingANumberSignIsCopiedAsItStands) {
-    first = u"#1と#2";
-    std::vector<TextCell> cells(64);
-    ExpandText(0, cells.data(), 64, u"「#1」");
-    EXPECT_EQ(CellText(cells.data()), u"「#1と#2」");
+TEST_F(ExpandTextTest, NamesInsideNamesAreExpandedToABoundedDepth) {
+    std::vector<TextCell> cells(kTextCellCapacity);
+    // A first name that holds the last name.
+    first = u"#2太郎";
+    ExpandText(0, cells.data(), kTextCellCapacity, u"「#1」");
+    EXPECT_EQ(CellText(cells.data()), u"「山田太郎」");
+    // A name that holds itself stops kHeroNameDepth levels down, where its
+    // "#1" is printed as it stands.
+    first = u"a#1";
+    ExpandText(0, cells.data(), kTextCellCapacity, u"#1!");
+    EXPECT_EQ(CellText(cells.data()), std::u16string(kHeroNameDepth, u'a') + u"#1!");
+    // Two names that hold each other three times each: the capacity holds.
+    first = u"#2#2#2";
+    last = u"#1#1#1";
+    TextCell* end = ExpandText(0, cells.data(), kTextCellCapacity, u"#1");
+    EXPECT_EQ(end, cells.data() + kTextCellCapacity);
+    const std::u16string text = CellText(cells.data());
+    EXPECT_EQ(text.size(), size_t{kTextCellCapacity - 1});
+    EXPECT_EQ(text.substr(0, 4), u"#1#1");  // the innermost level
 }
 
 TEST_F(ExpandTextTest, AtMostCapacityMinusOneCellsAndTheEndCellInside) {

@@ -7,6 +7,7 @@
 #include "script/frame/frame_loop.h"
 #include "script/frame/script_exception.h"
 #include "script/textscript/history.h"
+#include "tests/frame/frame_fixture.h"
 #include "tests/textscript/script_test_support.h"
 
 namespace nesu::TextScript::test {
@@ -63,8 +64,18 @@ TEST_F(RunLoop, ExceptionsThatEndARun) {
     }
 }
 
-TEST_F(RunLoop, AMenuJumpInAFrameOfTheRunEndsIt) {
-    RecordingGroup& g = Make("あ\n.DOF\n");
+// A run whose commands run frames: the frame step over a window, its input
+// and its scene.
+class RunLoopFrames : public nesu::test::FrameTest {
+protected:
+    RunLoopFrames() { ResetScriptGlobals(); }
+    ~RunLoopFrames() override { ResetScriptGlobals(); }
+};
+
+TEST_F(RunLoopFrames, AMenuJumpInAFrameOfTheRunEndsIt) {
+    RecordingGroup g;
+    CompileText(g, Sjis("あ\n.DOF\n"));
+    ClearScriptVariables();
     g.hook = [](const ScriptStateNode& n) {
         if (n.m_nKind != MESSAGE) return;
         JumpRequest = JUMP_LOAD;

@@ -120,17 +120,20 @@ inline ScriptStateNode* RecordingNode::Execute() {
     return ScriptStateNode::Execute();
 }
 
+// The globals the script engine shares, as at the start.
+inline void ResetScriptGlobals() {
+    ClearScriptVariables();
+    ClearVariableSnapshot();
+    CurrentPage = 0;
+    SceneReplayMode = 0;
+}
+
 // Resets the globals the engine shares and captures the debug output.
 class ScriptTest : public ::testing::Test {
 protected:
     ScriptTest() { Reset(); }
     ~ScriptTest() override { Reset(); }
-    static void Reset() {
-        ClearScriptVariables();
-        ClearVariableSnapshot();
-        CurrentPage = 0;
-        SceneReplayMode = 0;
-    }
+    static void Reset() { ResetScriptGlobals(); }
     static int Var(std::u16string_view name) {
         const Variable* v = ScriptVariables.Find(kVariableInteger, name);
         return v ? v->value : -12345;

@@ -68,6 +68,15 @@ Bytes WritePng(const PngPicture& picture) {
 }
 
 Bytes WriteJpeg(int width, int height, int components, const Bytes& rows, int quality) {
+    JpegOptions options;
+    options.quality = quality;
+    // At full quality, full-resolution chroma, so that flat colours come
+    // back closely.
+    if (quality >= 100) options.luma_h = options.luma_v = 1;
+    return WriteJpeg(width, height, components, rows, options);
+}
+
+Bytes WriteJpeg(int width, int height, int components, const Bytes& rows, const JpegOptions& options) {
     jpeg_compress_struct cinfo;
     jpeg_error_mgr err;
     cinfo.err = jpeg_std_error(&err);
@@ -80,11 +89,14 @@ Bytes WriteJpeg(int width, int height, int components, const Bytes& rows, int qu
     cinfo.input_components = components;
     cinfo.in_color_space = components == 1 ? JCS_GRAYSCALE : JCS_RGB;
     jpeg_set_defaults(&cinfo);
-    jpeg_set_quality(&cinfo, quality, TRUE);
-    if (components == 3 && quality >= 100) {
-        // Full-resolution chroma, so that flat colours come back closely.
-        for (int c = 0; c < 3; ++c) cinfo.comp_info[c].h_samp_factor = cinfo.comp_info[c].v_samp_factor = 1;
+    jpeg_set_quality(&cinfo, options.quality, TRUE);
+    if (components == 3) {
+        cinfo.comp_info[0].h_samp_factor = options.luma_h;
+        cinfo.comp_info[0].v_samp_factor = options.luma_v;
+        for (int c = 1; c < 3; ++c) cinfo.comp_info[c].h_samp_factor = cinfo.comp_info[c].v_samp_factor = 1;
     }
+    if (options.progressive) jpeg_simple_progression(&cinfo);
+    cinfo.restart_in_rows = options.restart_rows;
     jpeg_start_compress(&cinfo, TRUE);
     const size_t stride = static_cast<size_t>(width) * components;
     while (cinfo.next_scanline < cinfo.image_height) {
@@ -136,16 +148,16 @@ void TiffUnmap(thandle_t, void*, toff_t) {}
 
 Bytes WriteTiff(const TiffPicture& picture) {
     TiffMemory memory;
-    TIFF* tif =
-        TIFFClientOpen("", "w", &memory, TiffRead, TiffWrite, TiffSeek, TiffClose, TiffSize, TiffMap, TiffUnmap);
+    TIFF* tif = TIFFClientOpen("", picture.big_endian ? "wb" : "wl", &memory, TiffRead, TiffWrite, TiffSeek, TiffClose,
+                               TiffSize, TiffMap, TiffUnmap);
     if (!tif) throw std::runtime_error("tiff writer failed");
     TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, static_cast<uint32_t>(picture.width));
     TIFFSetField(tif, TIFFTAG_IMAGELENGTH, static_cast<uint32_t>(picture.height));
     TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, static_cast<uint16_t>(picture.samples));
     TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, static_cast<uint16_t>(picture.bits));
     TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, static_cast<uint16_t>(picture.photometric));
-    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-    TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, picture.separate_planes ? PLANARCONFIG_SEPARATE : PLANARCONFIG_CONTIG);
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, static_cast<uint16_t>(picture.compression));
     const uint32_t rps =
         picture.rows_per_strip ? static_cast<uint32_t>(picture.rows_per_strip) : static_cast<uint32_t>(picture.height);
     TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, rps);
@@ -159,12 +171,22 @@ Bytes WriteTiff(const TiffPicture& picture) {
         TIFFSetField(tif, TIFFTAG_COLORMAP, map.data(), map.data() + n, map.data() + 2 * n);
     }
     const size_t row_bytes = picture.rows.size() / static_cast<size_t>(picture.height);
-    for (int y = 0; y < picture.height; ++y) {
-        Bytes row(picture.rows.begin() + static_cast<ptrdiff_t>(y * row_bytes),
-                  picture.rows.begin() + static_cast<ptrdiff_t>((y + 1) * row_bytes));
-        if (TIFFWriteScanline(tif, row.data(), static_cast<uint32_t>(y), 0) < 0) {
-            TIFFClose(tif);
-            throw std::runtime_error("tiff scanline failed");
+    // Separate planes take one sample of each pixel per plane (8-bit samples).
+    const int planes = picture.separate_planes ? picture.samples : 1;
+    for (int plane = 0; plane < planes; ++plane) {
+        for (int y = 0; y < picture.height; ++y) {
+            Bytes row(picture.rows.begin() + static_cast<ptrdiff_t>(y * row_bytes),
+                      picture.rows.begin() + static_cast<ptrdiff_t>((y + 1) * row_bytes));
+            if (picture.separate_planes) {
+                Bytes one;
+                for (size_t i = static_cast<size_t>(plane); i < row.size(); i += static_cast<size_t>(picture.samples))
+                    one.push_back(row[i]);
+                row = one;
+            }
+            if (TIFFWriteScanline(tif, row.data(), static_cast<uint32_t>(y), static_cast<uint16_t>(plane)) < 0) {
+                TIFFClose(tif);
+                throw std::runtime_error("tiff scanline failed");
+            }
         }
     }
     TIFFClose(tif);

@@ -30,6 +30,17 @@ Bytes WritePng(const PngPicture& picture);
 // JPEG of `components` 3 (RGB rows) or 1 (grey rows), top row first.
 Bytes WriteJpeg(int width, int height, int components, const Bytes& rows, int quality = 100);
 
+struct JpegOptions {
+    int quality = 75;
+    bool progressive = false;
+    int restart_rows = 0;  // a restart marker every so many MCU rows (0: none)
+    // Sampling of the luma against the chroma of colour pictures: 2 x 2 is
+    // 4:2:0, 2 x 1 4:2:2, 1 x 1 4:4:4.
+    int luma_h = 2;
+    int luma_v = 2;
+};
+Bytes WriteJpeg(int width, int height, int components, const Bytes& rows, const JpegOptions& options);
+
 struct TiffPicture {
     int width = 1;
     int height = 1;
@@ -40,7 +51,10 @@ struct TiffPicture {
     bool extra_alpha = false;  // the fourth sample is unassociated alpha
     // Colour map (photometric 3): 3 x 2^bits 16-bit entries, red then green then blue.
     std::vector<uint16_t> color_map;
-    Bytes rows;  // packed rows, top row first
+    Bytes rows;  // packed rows, top row first, samples of a pixel together
+    int compression = 1;           // COMPRESSION_*: 1 none, 5 LZW, 8 Deflate, 7 JPEG, 32773 PackBits
+    bool separate_planes = false;  // each sample in a plane of its own
+    bool big_endian = false;       // "MM" byte order
 };
 Bytes WriteTiff(const TiffPicture& picture);
 // The entry of `tag` in the first directory of a little-endian TIFF file:
