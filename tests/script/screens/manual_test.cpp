@@ -84,7 +84,8 @@ TEST_F(ManualTest, FromTheWindowMenuMidGameItCoversTheSceneAndLeavesItAsItWas) {
         // Well into the second message, its picture long shown.
         uint64_t message_frame = 0;
         at_node = [&](const ScriptStateNode& node) {
-            if (node.m_nKind == TextScript::MESSAGE && Seen("MESSAGE") != &seen.back()) message_frame = platform_.frame();
+            if (node.m_nKind == TextScript::MESSAGE && Seen("MESSAGE") != &seen.back())
+                message_frame = platform_.frame();
         };
         std::vector<uint32_t> scene;
         int scene_views = 0;

@@ -48,7 +48,9 @@ protected:
     bool PageUp() const { return Shows(0, 0, page, AreaFrame(0, 0, 800, 130)); }
     const PageItemLayout& Item(int i) const { return layout.pages[0].items[i]; }
     POINT InItem(int i) const { return {Item(i).pos.x + 30, Item(i).pos.y + 30}; }
-    bool ItemShows(int i, int row) const { return Shows(Item(i).pos.x, Item(i).pos.y, thumbs, layout.ThumbFrame(row, false)); }
+    bool ItemShows(int i, int row) const {
+        return Shows(Item(i).pos.x, Item(i).pos.y, thumbs, layout.ThumbFrame(row, false));
+    }
     std::u16string BackToTitleLabel() const { return MainMenu->Label(kMenuBackToTitle).value_or(u""); }
 
     PageScreenLayout layout;
@@ -171,7 +173,8 @@ TEST_F(SceneReplayTest, AFlagThatLeadsNowhereIsTheScenariosErrorAtLineZeroAndLea
         const char* debug;  // the report in the debug output
     } cases[] = {
         {"no such label", "\n.LAB START\nあ\n", "<page><cg pos=\"100,100\" flag=\"nowhere\"/></page>", "NOWHERE",
-         "ラベルが見つかりません。[nowhere]", "_start.txt", "_start.txt(0): Runtime Error: ラベルが見つかりません。[nowhere]\n"},
+         "ラベルが見つかりません。[nowhere]", "_start.txt",
+         "_start.txt(0): Runtime Error: ラベルが見つかりません。[nowhere]\n"},
         {"no page break before the label", ".LAB FIRST\nあ\n", "<page><cg pos=\"100,100\" flag=\"First\"/></page>",
          "FIRST", "ラベルの直前にページ区切りがありません", "_start.txt",
          "_start.txt(0): Runtime Error: ラベルの直前にページ区切りがありません\n"},
