@@ -15,21 +15,6 @@ namespace {
 
 class MenuJumpTest : public ScreensTest {
 protected:
-    // One play up to the first message unlocks the prologue's picture and
-    // scene.
-    void PlayOnce() {
-        At("new game", [this] { Click(InSlot(1)); });
-        at_node = [](const ScriptStateNode& node) {
-            if (node.m_nKind == TextScript::MESSAGE) JumpRequest = JUMP_TITLE;
-        };
-        ASSERT_EQ(Play(), kSessionTitle);
-        at_node = nullptr;
-        seen.clear();
-    }
-    // After n frames.
-    static std::function<bool()> After(int n) {
-        return [count = 0, n]() mutable { return ++count >= n; };
-    }
     void BackToTitle() { platform_.Command(kMenuBackToTitle); }
 };
 

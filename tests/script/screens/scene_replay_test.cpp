@@ -28,24 +28,12 @@ protected:
         ScreensTest::TearDown();
     }
 
-    // One play of the demo up to its first message: the prologue's scene
-    // (OPENING) is reached.
-    void PlayOnce() {
-        At("new game", [this] { Click(InSlot(1)); });
-        at_node = [](const ScriptStateNode& node) {
-            if (node.m_nKind == TextScript::MESSAGE) JumpRequest = JUMP_TITLE;
-        };
-        ASSERT_EQ(Play(), kSessionTitle);
-        at_node = nullptr;
-        seen.clear();
-        titles_shown = 0;
-    }
     // The replay from the title's extras menu.
     void OpenReplay() {
         At("extras", [this] { Click(InSlot(4)); });
         When("extras up", [this] { return ShowsButton(512, 1, false); }, [this] { Click(InSlot(1)); });
     }
-    bool PageUp() const { return Shows(0, 0, page, AreaFrame(0, 0, 800, 130)); }
+    bool PageUp() const { return Shows(0, 0, page, PictureFrame(0, 0, 800, 130)); }
     const PageItemLayout& Item(int i) const { return layout.pages[0].items[i]; }
     POINT InItem(int i) const { return {Item(i).pos.x + 30, Item(i).pos.y + 30}; }
     bool ItemShows(int i, int row) const {

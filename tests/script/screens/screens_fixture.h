@@ -20,6 +20,7 @@
 #include "script/config/system_config.h"
 #include "script/pictures/script_image.h"
 #include "script/screens/manual.h"
+#include "script/screens/menu_screen.h"
 #include "script/screens/title_screen.h"
 #include "tests/script/session/session_fixture.h"
 
@@ -38,17 +39,6 @@ inline TEXANIM TitleFrame(int column, int row, bool hover) {
     f.bottom = f.top + kTitleButtonHeight;
     return f;
 }
-inline TEXANIM AreaFrame(int left, int top, int width, int height) {
-    TEXANIM f;
-    f.width = static_cast<uint16_t>(width);
-    f.height = static_cast<uint16_t>(height);
-    f.left = left;
-    f.top = top;
-    f.right = left + width;
-    f.bottom = top + height;
-    return f;
-}
-
 class ScreensTest : public SessionTest {
 protected:
     void SetUp() override {
@@ -122,7 +112,7 @@ protected:
     }
     // Whether the screen shows the picture whole at (0, 0).
     bool ShowsWhole(const SurfaceRef& picture) const {
-        return Shows(0, 0, picture, AreaFrame(0, 0, picture->GetWidth(), picture->GetRowCount()));
+        return Shows(0, 0, picture, PictureFrame(0, 0, picture->GetWidth(), picture->GetRowCount()));
     }
 
     // The title sheet's frames in the slots of the title menu.
@@ -134,7 +124,7 @@ protected:
     // Slot `row` shows the title background (no button there).
     bool ShowsBackgroundAt(int row) const {
         const POINT p = Slot(row);
-        return Shows(p.x, p.y, sheet, AreaFrame(p.x, p.y, kTitleButtonWidth, kTitleButtonHeight));
+        return Shows(p.x, p.y, sheet, PictureFrame(p.x, p.y, kTitleButtonWidth, kTitleButtonHeight));
     }
     // The title's menu is up: the six buttons on their normal frames.
     bool TitleMenuUp() const {
@@ -153,6 +143,24 @@ protected:
     void When(std::string what, std::function<bool()> ready) {
         When(std::move(what), std::move(ready), [] {});
     }
+    // One play of the demo up to its first message, back to the title: the
+    // prologue's picture (EVG) and scene (OPENING) are reached.
+    void PlayOnce() {
+        At("new game", [this] { Click(InSlot(1)); });
+        at_node = [](const ScriptStateNode& node) {
+            if (node.m_nKind == TextScript::MESSAGE) JumpRequest = JUMP_TITLE;
+        };
+        ASSERT_EQ(Play(), kSessionTitle);
+        at_node = nullptr;
+        seen.clear();
+        titles_shown = 0;
+    }
+
+    // A condition that holds after n frames.
+    static std::function<bool()> After(int n) {
+        return [count = 0, n]() mutable { return ++count >= n; };
+    }
+
     // A step taken once the title's menu is up.
     void At(std::string what, std::function<void()> act) {
         When(std::move(what), [this] { return TitleMenuUp(); }, std::move(act));
