@@ -106,26 +106,47 @@ TEST_F(SceneReplayTest, AReplayedSceneRunsInTheSessionAndReturnsToTheSamePageLea
 
 int loaded = 0;
 
-TEST_F(SceneReplayTest, ALoadChosenDuringASceneClosesTheReplayTheExtrasAndTheTitle) {
+TEST_F(SceneReplayTest, ALoadOrACloseDuringASceneEndsTheReplayTheExtrasAndTheTitle) {
     PlayOnce();
     GameSeams.loadSlot = [](int number) {
         loaded = number;
-        return false;
+        return false;  // back to the title
     };
-    OpenReplay();
-    When("replay page", [this] { return PageUp(); }, [this] { Click(InItem(0)); });
-    at_node = [this](const ScriptStateNode& node) {
-        if (node.m_nKind != TextScript::MESSAGE) return;
-        menu_load_index = 3;
-        platform_.Command(kMenuLoad);
+    struct Case {
+        const char* name;
+        std::function<void()> act;  // at the scene's first message
+        int result;
+        int loadedNumber;
+    } cases[] = {
+        {"load",
+         [this] {
+             menu_load_index = 3;
+             platform_.Command(kMenuLoad);
+         },
+         kSessionTitle, 4},
+        // The run ends quietly at a confirmed close; so does the game.
+        {"close", [this] { platform_.RequestClose(); }, kSessionLeave, 0},
     };
-    EXPECT_EQ(Play(), kSessionTitle) << "the load failed, so back to the title";
-    EXPECT_TRUE(AllStepsTaken()) << StepsLeft();
-    EXPECT_EQ(loaded, 4) << "slot index 3";
-    EXPECT_EQ(titles_shown, 1);
-    EXPECT_EQ(Attached(), 0);
-    EXPECT_EQ(TextScript::SceneReplayMode, 0);
-    EXPECT_EQ(BackToTitleLabel(), U("タイトルに戻る(&X)"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        loaded = 0;
+        titles_shown = 0;
+        QuitRequest = 0;
+        OpenReplay();
+        When("replay page", [this] { return PageUp(); }, [this] { Click(InItem(0)); });
+        at_node = [&](const ScriptStateNode& node) {
+            if (node.m_nKind == TextScript::MESSAGE && !seen.empty() && &seen.back() == Seen("MESSAGE")) c.act();
+        };
+        EXPECT_EQ(Play(), c.result);
+        EXPECT_TRUE(AllStepsTaken()) << StepsLeft();
+        EXPECT_EQ(loaded, c.loadedNumber);
+        EXPECT_EQ(titles_shown, 1);
+        EXPECT_EQ(Attached(), 0);
+        EXPECT_EQ(TextScript::SceneReplayMode, 0);
+        EXPECT_EQ(BackToTitleLabel(), U("タイトルに戻る(&X)"));
+        seen.clear();
+    }
+    QuitRequest = 0;
 }
 
 // A game of its own: one page screen item whose flag is given, unlocked.
