@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -193,6 +194,22 @@ TEST_F(EndingTest, AClickEndsOneHoldAndTheMusicFadesOnlyWhenItPlays) {
         EXPECT_EQ(GetStreamId(0), -1);
         EXPECT_EQ(Attached(), 0);
     }
+}
+
+TEST_F(EndingTest, TheEndCommandsOfTheScenarioShowTheEndingAndGoBackToTheTitle) {
+    UseScript(".WAV MUSIC\n.END\n", {{"ed01.png", SolidPng(800, 600, 0xFF30A050)}});
+    EndingPictureCount = 1;
+    GameSeams.titleScreen = [] { return 1; };
+    int shown = 0;
+    // At full level (all but opaque) over the black of END.
+    FrameProbe look([&](int) {
+        const uint32_t v = Shown(400, 300);
+        shown += std::abs(Red(v) - 0x30) <= 2 && std::abs(Green(v) - 0xA0) <= 2 && std::abs(Blue(v) - 0x50) <= 2;
+    });
+    EXPECT_EQ(Play(), kSessionTitle);
+    EXPECT_GT(shown, 1000) << "the picture held 20 s";
+    EXPECT_EQ(GetStreamId(0), -1);
+    EXPECT_EQ(Attached(), 0);
 }
 
 }  // namespace
