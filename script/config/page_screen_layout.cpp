@@ -13,23 +13,12 @@ namespace {
 // Sums and products of layout numbers stay in the int range.
 int32_t Clamp(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT_MIN, INT_MAX)); }
 
-TEXANIM Frame(int left, int top, int w, int h) {
-    TEXANIM f;
-    f.width = static_cast<uint16_t>(w);
-    f.height = static_cast<uint16_t>(h);
-    f.left = left;
-    f.top = top;
-    f.right = Clamp(int64_t{left} + w);
-    f.bottom = Clamp(int64_t{top} + h);
-    return f;
-}
-
 const std::u16string_view kButtonNames[kPageButtonCount] = {u"exit", u"prev", u"next"};
 
 }  // namespace
 
-TEXANIM PageButtonLayout::NormalFrame() const { return Frame(nx, ny, w, h); }
-TEXANIM PageButtonLayout::HoverFrame() const { return Frame(hx, hy, w, h); }
+TEXANIM PageButtonLayout::NormalFrame() const { return AreaFrame(nx, ny, w, h); }
+TEXANIM PageButtonLayout::HoverFrame() const { return AreaFrame(hx, hy, w, h); }
 
 int PageScreenLayout::ItemsBefore(int page) const {
     int64_t n = 0;
@@ -40,7 +29,7 @@ int PageScreenLayout::ItemsBefore(int page) const {
 int PageScreenLayout::TotalItems() const { return ItemsBefore(static_cast<int>(pages.size())); }
 
 TEXANIM PageScreenLayout::ThumbFrame(int g, bool hover) const {
-    return Frame(hover ? hoverX : 0, Clamp(int64_t{g} * rowPitch), thumbWidth, thumbHeight);
+    return AreaFrame(hover ? hoverX : 0, Clamp(int64_t{g} * rowPitch), thumbWidth, thumbHeight);
 }
 
 PageScreenLayout ReadPageScreenLayout(std::u16string_view screen) {

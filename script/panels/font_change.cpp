@@ -2,6 +2,7 @@
 
 #include "script/frame/script_exception.h"
 #include "script/state/game_state.h"
+#include "script/textscript/message_view.h"
 
 namespace nesu {
 
@@ -17,6 +18,14 @@ bool TakeFontChange() {
 
 void PassOnFontChange(bool changed) {
     if (changed) SettingsChanged |= SETTINGS_FONT;
+}
+
+bool FontChangeRelay::Follow(TextScript::DxMessView2* view, int height) {
+    if (!TakeFontChange()) return false;
+    view->SetFont(height, 0, ConfigData.fontName);
+    view->Clear(0);
+    changed_ = true;
+    return true;
 }
 
 }  // namespace nesu

@@ -1,6 +1,7 @@
 #include "script/panels/message_window.h"
 
 #include "dxdraw/dxsurface/blit_param.h"
+#include "script/panels/panel_sprites.h"
 
 namespace nesu {
 namespace {
@@ -14,24 +15,13 @@ constexpr int kWindowScreenTop = 400;    // where the session places the window
 constexpr uint32_t kButtonBlt = DxDraw::BLT_ALPHA | 2;
 constexpr RECT kBackgroundArea{0, 40, 800, 240};  // on the system image sheet
 
-TEXANIM ButtonFrame(int i) {
-    TEXANIM f;
-    f.width = kButtonWidth;
-    f.height = kButtonHeight;
-    f.left = kButtonX;
-    f.top = kButtonSheetTop + kButtonHeight * i;
-    f.right = f.left + kButtonWidth;
-    f.bottom = f.top + kButtonHeight;
-    return f;
-}
-
 }  // namespace
 
 MessageWindow::MessageWindow(int width, int height, int marginLeft, int marginRight, int marginTop,
                              int marginBottom)
     : DxMessWindow(width, height, marginLeft, marginRight, marginTop, marginBottom, false) {
     for (int i = 0; i < kMessageWindowButtonCount; ++i) {
-        const TEXANIM frame = ButtonFrame(i);
+        const TEXANIM frame = AreaFrame(kButtonX, kButtonSheetTop + kButtonHeight * i, kButtonWidth, kButtonHeight);
         auto* button = new DxDraw::DxSprite(SystemImage, &frame, kButtonBlt);
         button->m_Blt.level = kButtonOpacityNormal;
         button->SetPos(kButtonX, kButtonTop + kButtonHeight * i);

@@ -3,8 +3,17 @@
 #include <algorithm>
 
 #include "script/frame/frame_loop.h"
+#include "script/state/game_state.h"
 
 namespace nesu {
+
+SpriteHolder SheetSprite(const TEXANIM& frame, uint32_t blt, int x, int y, DxDraw::DxDrawGroup* parent) {
+    SpriteHolder sprite = HoldSprite(new DxDraw::DxSprite(SystemImage, &frame, blt));
+    sprite->SetPos(x, y);
+    sprite->Invalidate(DxDraw::DIRTY_CHANGED);
+    if (parent) parent->AddChild(sprite.get());
+    return sprite;
+}
 
 void SetConstantOpacity(DxDraw::DxSprite* sprite, int opacity) {
     sprite->m_Blt.flags = 2;

@@ -16,6 +16,11 @@ inline SpriteHolder HoldSprite(DxDraw::DxSprite* sprite) {
     return SpriteHolder(sprite, release_deleter<DxDraw::DxSprite>());
 }
 
+// A sprite of the system image sheet (not owned) showing the frame with
+// those blit flags at (x, y), flagged to be drawn and added to the parent
+// when one is given.
+SpriteHolder SheetSprite(const TEXANIM& frame, uint32_t blt, int x, int y, DxDraw::DxDrawGroup* parent);
+
 // Draws the sprite at one opacity for the whole of it (kernel 2; 0
 // invisible, 255 all but opaque) and has it redrawn.
 void SetConstantOpacity(DxDraw::DxSprite* sprite, int opacity);

@@ -22,26 +22,6 @@ using TextScript::DxMessView2;
 constexpr uint32_t kWhite = 0xFFFFFF;
 constexpr uint32_t kRed = 0xFF0000;
 constexpr int kFontHeight = 32;
-constexpr uint32_t kPanelBlt = DxDraw::BLT_ALPHA | 2;
-constexpr int16_t kPanelOpacity = 0x80;
-
-// A panel of the system image sheet: the sheet's area from (72, 240) of the
-// given size, at (108, y) on the screen.
-SpriteHolder MakePanel(int width, int height, int y) {
-    TEXANIM frame;
-    frame.width = static_cast<uint16_t>(width);
-    frame.height = static_cast<uint16_t>(height);
-    frame.left = 72;
-    frame.top = 240;
-    frame.right = 72 + width;
-    frame.bottom = 240 + height;
-    SpriteHolder panel = HoldSprite(new DxDraw::DxSprite(SystemImage, &frame, kPanelBlt));
-    panel->m_Blt.level = kPanelOpacity;
-    panel->SetPos(108, y);
-    panel->Invalidate(DxDraw::DIRTY_CHANGED);
-    if (FrameTargets.screen) FrameTargets.screen->AddChild(panel.get());
-    return panel;
-}
 
 // A text view of the panel with the settings' face at height 32, at
 // (40, y) on the screen, above its panel.
@@ -71,29 +51,6 @@ void PrintCentred(DxMessView2* view, const std::u16string& text) {
     Print(view, (view->GetWidth() - width) / 2, 0, text, kWhite);
 }
 
-// Follows a font change while a panel is up: the view's font made again
-// and the view cleared, for the panel to print anew. The change is passed
-// on again however the panel ends, for the message window.
-class FontChangeRelay {
-public:
-    FontChangeRelay() = default;
-    ~FontChangeRelay() { PassOnFontChange(changed_); }
-    FontChangeRelay(const FontChangeRelay&) = delete;
-    FontChangeRelay& operator=(const FontChangeRelay&) = delete;
-
-    // True when the font changed since the last look.
-    bool Follow(DxMessView2* view) {
-        if (!TakeFontChange()) return false;
-        view->SetFont(kFontHeight, 0, ConfigData.fontName);
-        view->Clear(0);
-        changed_ = true;
-        return true;
-    }
-
-private:
-    bool changed_ = false;
-};
-
 struct Answer {
     std::u16string text;
     int x, y;  // in the view
@@ -101,6 +58,14 @@ struct Answer {
 };
 
 }  // namespace
+
+SpriteHolder MakePanel(int width, int height, int y, DxDraw::DxDrawGroup* parent) {
+    SpriteHolder panel = SheetSprite(AreaFrame(72, 240, width, height), DxDraw::BLT_ALPHA | 2, 108, y, nullptr);
+    panel->m_Blt.level = 0x80;
+    if (!parent) parent = FrameTargets.screen;
+    if (parent) parent->AddChild(panel.get());
+    return panel;
+}
 
 int ShowYesNoBox(std::u16string_view question) {
     const std::u16string text(question);
@@ -133,7 +98,7 @@ int ShowYesNoBox(std::u16string_view question) {
     int last = -1;
     for (;;) {
         WaitFrame();
-        if (font.Follow(view)) printAll();
+        if (font.Follow(view, kFontHeight)) printAll();
         const int hovered = hover.Update(rects, 2, InputState.mouseX, InputState.mouseY, nullptr);
         if (hovered != last) {
             if (last >= 0) repaint(last, kWhite);
@@ -153,7 +118,7 @@ void ShowNotice(std::u16string_view notice, int ms) {
     PrintCentred(view, text);
     while (InputState.held != 0) {
         WaitFrame();
-        if (font.Follow(view)) PrintCentred(view, text);
+        if (font.Follow(view, kFontHeight)) PrintCentred(view, text);
     }
     WaitInputTimeout(static_cast<uint32_t>(ms), WAITINPUT_CLICK);
 }

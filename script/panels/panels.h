@@ -6,7 +6,15 @@
 
 #include <string_view>
 
+#include "script/panels/panel_sprites.h"
+
 namespace nesu {
+
+// A panel of the system image sheet: its area from (72, 240) of the given
+// size, at (108, y) on the screen at half opacity, in the parent (the
+// screen surface when null). The question, the notice and the choice list
+// stand on one.
+SpriteHolder MakePanel(int width, int height, int y, DxDraw::DxDrawGroup* parent = nullptr);
 
 // Asks the question and waits frame by frame until an answer is clicked
 // with the left button (Escape, Enter and the right button do nothing);

@@ -116,9 +116,9 @@ bool LoadSlot(int number) {
     return true;
 }
 
-bool QuickSave() {
-    std::u16string error;
-    const bool saved = AtEdge(&error, [] {
+bool QuickSave(std::u16string* error) {
+    std::u16string text;
+    const bool saved = AtEdge(&text, [] {
         SaveDatabaseSession session;
         WriteSlot(kQuickSaveWorkNumber, u"");
         TheSaveDatabase.DeleteEntry(kLastQuickSaveNumber);
@@ -126,7 +126,12 @@ bool QuickSave() {
         TheSaveDatabase.RenumberEntry(kQuickSaveWorkNumber, kFirstQuickSaveNumber);
         session.Commit();
     });
-    if (!saved) ShowSlotError(kSaveFailedText, error);
+    if (!saved) {
+        if (error)
+            *error = std::move(text);
+        else
+            ShowSlotError(kSaveFailedText, text);
+    }
     return saved;
 }
 

@@ -9,8 +9,9 @@
 // error at their edge: the transaction has been rolled back, so every slot
 // keeps what it held before, and they answer failure. QuickSave, LoadSlot
 // and FindQuickSave show the error box themselves (owned by the main
-// window); SaveSlot, DeleteSlot and UpdateSlotComment hand the error text
-// to their caller, the save dialog, which shows it in a box of its own. The
+// window; QuickSave not when its caller takes the error text); SaveSlot,
+// DeleteSlot and UpdateSlotComment hand the error text to their caller,
+// the save dialog, which shows it in a box of its own. The
 // reads the dialog's list makes (SlotExists, ReadSlotSummary,
 // ReadSlotThumbnail) throw the error.
 #pragma once
@@ -41,9 +42,11 @@ bool LoadSlot(int number);
 
 // Saves into the quick-save ring: the save goes to number 100, 99 is
 // dropped, 98..91 move up by one and the new save becomes 91, all in one
-// transaction (a failed save renumbers nothing). An empty comment. False,
-// after the error box, when it failed.
-bool QuickSave();
+// transaction (a failed save renumbers nothing). An empty comment. False
+// when it failed: with `error` given, the error text is put there and no
+// box is shown (the caller reports the failure its own way); without it,
+// after the error box. The error is written to the debug output either way.
+bool QuickSave(std::u16string* error = nullptr);
 
 // The index (number - 1) of the newest quick save, the lowest number of
 // 91..99 that exists; -1 when there is none, or after the error box when

@@ -35,8 +35,8 @@ int ShowManual() {
     MenuScreen manual;
     DxDraw::DxSprite* page = manual.AddSprite(nullptr, nullptr, 0, 0, 0);
     for (const ButtonPlace& b : kButtons)
-        manual.AddButton(parts.get(), PictureFrame(0, b.frameTop, kButtonSize, kButtonSize),
-                         PictureFrame(kHoverLeft, b.frameTop, kButtonSize, kButtonSize), b.x, kButtonY,
+        manual.AddButton(parts.get(), AreaFrame(0, b.frameTop, kButtonSize, kButtonSize),
+                         AreaFrame(kHoverLeft, b.frameTop, kButtonSize, kButtonSize), b.x, kButtonY,
                          RECT{b.x, kButtonY, b.x + kHitSize, kButtonY + kHitSize}, DxDraw::BLT_ALPHA);
     int shown = 0;
     for (;;) {

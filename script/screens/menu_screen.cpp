@@ -7,17 +7,6 @@
 
 namespace nesu {
 
-TEXANIM PictureFrame(int left, int top, int width, int height) {
-    TEXANIM f;
-    f.width = static_cast<uint16_t>(width);
-    f.height = static_cast<uint16_t>(height);
-    f.left = left;
-    f.top = top;
-    f.right = left + width;
-    f.bottom = top + height;
-    return f;
-}
-
 DxDraw::DxSprite* MenuScreen::AddSprite(DxDraw::DxSurface* picture, const TEXANIM* frame, uint32_t bltFlags, int x,
                                         int y) {
     SpriteHolder sprite = HoldSprite(new DxDraw::DxSprite(picture, frame, bltFlags));

@@ -34,10 +34,6 @@ struct MENUDATA {
     uint8_t unlocked = 0;
 };
 
-// The width x height area of a picture whose top-left corner is (left,
-// top), with the hot spot (0, 0).
-TEXANIM PictureFrame(int left, int top, int width, int height);
-
 // What the right button does in a menu loop, and which click wins when
 // both buttons go down in the same frame.
 enum class MenuBack : uint8_t {

@@ -52,8 +52,8 @@ constexpr int kSettingsBack = 3;
 int AddMenuButton(MenuScreen& menu, DxDraw::DxSurface32* sheet, int column, int row) {
     const int x = TitleMenuPosition.x;
     const int y = TitleMenuPosition.y + kRowPitch * row;
-    return menu.AddButton(sheet, PictureFrame(column, kNormalTop + kRowPitch * row, kButtonWidth, kButtonHeight),
-                          PictureFrame(column, kHoverTop + kRowPitch * row, kButtonWidth, kButtonHeight), x, y,
+    return menu.AddButton(sheet, AreaFrame(column, kNormalTop + kRowPitch * row, kButtonWidth, kButtonHeight),
+                          AreaFrame(column, kHoverTop + kRowPitch * row, kButtonWidth, kButtonHeight), x, y,
                           RECT{x, y, x + kButtonWidth, y + kButtonHeight});
 }
 
@@ -117,7 +117,7 @@ int TitleScreen() {
     PlayBgmOrVoice(0, TitleMusicName, 0);
     const SurfaceRef sheet(LoadScriptImage(ScriptArchive, kTitleSheet, 0, 0));
     MenuScreen title;
-    const TEXANIM whole = PictureFrame(0, 0, kScreenWidth, kScreenHeight);
+    const TEXANIM whole = AreaFrame(0, 0, kScreenWidth, kScreenHeight);
     DxDraw::DxSprite* background = title.AddSprite(sheet.get(), &whole, kKernelBrightness, 0, 0);
     for (int row = kManual; row <= kLeave; ++row) AddMenuButton(title, sheet.get(), kTitleColumn, row);
     SetKernel(title, kKernelBrightness, 0);

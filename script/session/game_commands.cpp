@@ -1,5 +1,6 @@
 // The dispatch of the game's command kinds and every game command except
-// the message (message_command.cpp).
+// the message (message_command.cpp), the page break (page_break.cpp) and
+// the choices (choices.cpp).
 #include <string>
 
 #include "dxdraw/dxdraw/screen_surface.h"
@@ -63,13 +64,13 @@ ScriptStateNode* ScriptStateNode_App::Execute() {
             case S2A:
             case S2B:
             case S2M: SoundEffect(); break;
-            // The page break (PAGE, and SED in scene replay) and the choices
-            // (SEL, SSL) belong here too; until they are built the base
-            // handler passes over them.
-            case PAGE:
+            case PAGE: return PageBreak();
             case SED:
-            case SEL:
-            case SSL:
+                // Outside a scene replay SED does nothing.
+                if (SceneReplayMode) return PageBreak();
+                break;
+            case SEL: return Choice();
+            case SSL: return SelectScreen();
             default: return ScriptStateNode::Execute();
         }
     } catch (ScriptError2& e) {

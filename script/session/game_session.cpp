@@ -11,6 +11,7 @@
 #include "script/save_database.h"
 #include "script/save_records.h"
 #include "script/session/hero_names.h"
+#include "script/session/rewind_point.h"
 #include "script/session/script_state_app.h"
 #include "script/state/game_state.h"
 #include "script/textscript/text_cell.h"
@@ -94,8 +95,19 @@ int PlaySession(ScriptStateGroup_App& group, int code) {
             StartPage = PrologueStartPage(group);
         }
     }
-    TextScript::SceneReplayMode = 0;
-    const int result = group.Run(StartPage);
+    // The variables as the run starts (a load's, or none) are the snapshot
+    // that a save before the first page break writes and that the scenario
+    // back returns to.
+    TextScript::SnapshotVariables();
+    KeepRewindPoint(StartPage);
+    int result;
+    for (;;) {
+        TextScript::SceneReplayMode = 0;
+        result = group.Run(StartPage);
+        if (result != kSessionRewind) break;
+        // The scenario back: the current page again, in the same session.
+        GoBackToRewindPoint();
+    }
     if (TextScript::GetArgValue(kPrologueSeenVariable, 0) != 0) ReadFlags::Set(kPrologueSeenFlag);
     return result;
 }

@@ -49,10 +49,17 @@ extern SessionSeams GameSeams;
 inline constexpr int kSessionLeave = 0;
 inline constexpr int kSessionTitle = 1;
 inline constexpr int kSessionLoadBase = 2;
+// ScriptStateGroup_App::Run only (never a result of RunGame): the player
+// asked for the scenario back; the session plays the current page again.
+inline constexpr int kSessionRewind = -2;
 
-// The menu commands a session enables: back to the title, load.
+// The menu commands a session enables: back to the title, load; and those
+// the page break and the choices enable while they wait for the player:
+// save, the variables window.
 inline constexpr int kMenuBackToTitle = 40003;
+inline constexpr int kMenuSave = 40010;
 inline constexpr int kMenuLoad = 40011;
+inline constexpr int kMenuVariables = 40013;
 
 // One game session from startFile; code is what the previous session
 // returned (0 the first time). A missing or unreadable script file throws

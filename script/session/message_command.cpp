@@ -13,6 +13,7 @@
 #include "script/panels/message_window.h"
 #include "script/panels/screen_effects.h"
 #include "script/session/hero_names.h"
+#include "script/session/message_text.h"
 #include "script/session/script_state_app.h"
 #include "script/state/game_state.h"
 #include "script/textscript/text_cell.h"
@@ -23,21 +24,6 @@ using TextScript::DxMessBase;
 using TextScript::ScriptStateNode;
 
 namespace {
-
-constexpr char16_t kSpeakerBracket = u'\u3010';  // 【, which opens a speaker's name
-
-// The view's colour (COLORREF) in the 0xRRGGBB form that printing takes.
-uint32_t RgbOf(DxDraw::COLORREF c) { return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF); }
-
-bool OpensWithSpeaker(const std::u16string& text) { return !text.empty() && text[0] == kSpeakerBracket; }
-
-// The font made again with its size and the settings' face, and the
-// change taken.
-void TakeNewFont(DxMessBase* view) {
-    const SIZE pitch = view->GetCharPitch();
-    view->SetFont(pitch.cx, pitch.cy - pitch.cx, ConfigData.fontName);
-    SettingsChanged &= ~uint32_t{SETTINGS_FONT};
-}
 
 // Each character waits the window's base wait scaled by the message speed,
 // and looks for a font change before its wait.
@@ -108,9 +94,7 @@ ScriptStateNode* ScriptStateNode_App::Message() {
 
     std::optional<int32_t> caught;
     if (SkipMode != 0) {
-        // At once: no waits, no callback.
-        if (!OpensWithSpeaker(text)) view->PrintText(0, rgb, 0, u"\n", nullptr, 0);
-        view->PrintText(0, rgb, 0, text.c_str(), nullptr, 0);
+        PrintMessageAtOnce(view, text);
     } else {
         for (;;) {
             auto cells = std::make_unique<TextScript::TextCell[]>(TextScript::kTextCellCapacity);

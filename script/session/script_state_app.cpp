@@ -43,9 +43,10 @@ int ScriptStateGroup_App::Run(int page) {
     scene.TearDown();
     WaitFrame();  // the emptied screen is shown
     switch (r) {
-        case 0: return kSessionLeave;
-        case 1: return kSessionTitle;
-        case 2: return LoadSlotIndex + kSessionLoadBase;
+        case TextScript::RUN_ENDED: return kSessionLeave;
+        case TextScript::RUN_TITLE: return kSessionTitle;
+        case TextScript::RUN_LOAD: return LoadSlotIndex + kSessionLoadBase;
+        case TextScript::RUN_REWIND: return TextScript::SceneReplayMode ? kSessionLeave : kSessionRewind;
         default: return kSessionLeave;
     }
 }

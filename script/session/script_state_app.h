@@ -26,14 +26,25 @@ public:
     NESU_FIXHEAP_ALLOCATED(ScriptStateNode_App)
 
     // The game's commands (message text, pictures, characters, music,
-    // voices and effects, the scene flag, the window, flashes, endings);
-    // every other kind goes to the base handler. A script error leaving it
-    // carries this node's line. ScriptException and the error exception
-    // pass through after the command's own clean-up.
+    // voices and effects, the scene flag, the window, flashes, endings, the
+    // page break, the choices); every other kind goes to the base handler.
+    // A script error leaving it carries this node's line. ScriptException
+    // and the error exception pass through after the command's own
+    // clean-up.
     ScriptStateNode* Execute() override;
 
 private:
     ScriptStateGroup_App* Session() const;
+
+    ScriptStateNode* PageBreak();
+    bool ShouldWaitAtPage();
+    void WaitAtPage();
+    ScriptStateNode* Choice();
+    ScriptStateNode* SelectScreen();
+    // The debug window's jump, when it was asked for and the debug option
+    // is on: the screen made black, and the page break in front of its
+    // label in *target (null ends the run). False when no jump is due.
+    bool DebugJump(ScriptStateNode** target);
 
     ScriptStateNode* Message();
     void Grp();
@@ -62,7 +73,8 @@ public:
     // page state restored, the base run, then the scene torn down (also
     // when the run or the steps before it throw) and, on the normal road,
     // one frame so the emptied screen is shown. 0 leave the game, 1 the
-    // title, load slot index + 2 a load.
+    // title, load slot index + 2 a load, kSessionRewind the scenario back
+    // (0 while a scene is replayed: the replayed scene ends).
     int Run(int page) override;
     // 0x5000: the message window closed at once, channels 0 to 3 stopped and
     // their names cleared; 1. Every other code 0 (a file name cannot travel

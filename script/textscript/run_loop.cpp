@@ -60,7 +60,7 @@ ScriptStateNode* ScriptStateGroup::StartNode(int page) {
 
 int ScriptStateGroup::Run(int page) {
     Prepare();
-    int result = 0;
+    int result = RUN_ENDED;
     {
         // Menu jumps raised by the frames of the run (not by EndRun) end up
         // here.
@@ -78,11 +78,15 @@ int ScriptStateGroup::Run(int page) {
             // The quiet quit ends the run silently; any other error that ends a
             // run is still reported so that it leaves a trace.
             if (e.type != kExceptionQuit) WriteExceptionReport(e);
-            result = 0;
+            result = RUN_ENDED;
         } catch (const ScriptException& e) {
             if (e.code == SCRIPTEX_TITLE || e.code == SCRIPTEX_LOAD) {
                 SnapshotVariables();
-                result = e.code + 1;
+                result = e.code == SCRIPTEX_TITLE ? RUN_TITLE : RUN_LOAD;
+            } else if (e.code == SCRIPTEX_REWIND) {
+                // The snapshot stays that of the page start, which the game
+                // goes back to.
+                result = RUN_REWIND;
             }
         }
     }

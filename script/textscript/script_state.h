@@ -61,6 +61,11 @@ protected:
     ScriptStateNode* JumpTo(std::u16string_view label) const;
 };
 
+// What ended a run: the script's end (also an error exception or the quiet
+// quit), or a ScriptException: back to the title, a load, the scenario
+// back.
+enum RunResult : int { RUN_ENDED = 0, RUN_TITLE = 1, RUN_LOAD = 2, RUN_REWIND = 3 };
+
 class ScriptStateGroup : public CDoubleListGroup<ScriptStateGroup, ScriptStateNode> {
 public:
     static constexpr size_t kTokenCapacity = 1024;  // units of a token, terminator included
@@ -81,7 +86,7 @@ public:
     // Called when a run ends (not after a script error).
     virtual void EndRun();
     // Runs from the start (page -1) or from after PAGE node number page;
-    // 0 for an ordinary end, 1 back to the title, 2 load a save.
+    // one of the RunResult codes.
     virtual int Run(int page);
     virtual int Notify(int code, int a, int b);
 

@@ -94,6 +94,11 @@ void SnapshotVariables() {
     for (const auto& entry : ScriptVariables.entries()) SavedVariables.Insert(entry.second->Clone());
 }
 
+void RestoreVariableSnapshot() {
+    ScriptVariables.Clear();
+    for (const auto& entry : SavedVariables.entries()) ScriptVariables.Insert(entry.second->Clone());
+}
+
 void ClearVariableSnapshot() { SavedVariables.Clear(); }
 
 void ClearScriptVariables() { ScriptVariables.Clear(); }

@@ -95,6 +95,9 @@ int32_t GetArgValue(std::u16string_view text, int32_t fallback);
 
 // SavedVariables := a deep copy of ScriptVariables.
 void SnapshotVariables();
+// ScriptVariables := a deep copy of SavedVariables (the snapshot stays):
+// the variables as they were when the snapshot was taken.
+void RestoreVariableSnapshot();
 void ClearVariableSnapshot();
 void ClearScriptVariables();
 

@@ -37,9 +37,9 @@ TEST_F(RunLoop, ExceptionsThatEndARun) {
         bool snapshot;
         std::vector<std::string> output;
     } cases[] = {
-        {"title", [] { throw ScriptException(SCRIPTEX_TITLE); }, 1, true, {}},
-        {"load", [] { throw ScriptException(SCRIPTEX_LOAD); }, 2, true, {}},
-        {"rewind", [] { throw ScriptException(SCRIPTEX_REWIND); }, 0, false, {}},
+        {"title", [] { throw ScriptException(SCRIPTEX_TITLE); }, RUN_TITLE, true, {}},
+        {"load", [] { throw ScriptException(SCRIPTEX_LOAD); }, RUN_LOAD, true, {}},
+        {"rewind", [] { throw ScriptException(SCRIPTEX_REWIND); }, RUN_REWIND, false, {}},
         {"interrupt", [] { throw ScriptException(SCRIPTEX_INTERRUPT); }, 0, false, {}},
         {"quit", [] { throw MakeException(u"frame", 1, kExceptionQuit, u"Quit"); }, 0, false, {}},
         {"error", [] { throw MakeException(u"sound", 9, kExceptionError, u"no device"); }, 0, false, kSixLineReport},
@@ -76,14 +76,21 @@ TEST_F(RunLoopFrames, AMenuJumpInAFrameOfTheRunEndsIt) {
     RecordingGroup g;
     CompileText(g, Sjis("あ\n.DOF\n"));
     ClearScriptVariables();
-    g.hook = [](const ScriptStateNode& n) {
-        if (n.m_nKind != MESSAGE) return;
-        JumpRequest = JUMP_LOAD;
-        WaitFrame();
-    };
-    EXPECT_EQ(g.Run(-1), 2);
-    EXPECT_EQ(g.trace, std::vector<std::string>{"MESSAGE[あ]"});
-    EXPECT_EQ(JumpRequest, JUMP_NONE);
+    const struct {
+        int request;
+        int result;
+    } cases[] = {{JUMP_TITLE, RUN_TITLE}, {JUMP_LOAD, RUN_LOAD}, {JUMP_REWIND, RUN_REWIND}};
+    for (const auto& c : cases) {
+        g.trace.clear();
+        g.hook = [&](const ScriptStateNode& n) {
+            if (n.m_nKind != MESSAGE) return;
+            JumpRequest = c.request;
+            WaitFrame();
+        };
+        EXPECT_EQ(g.Run(-1), c.result) << c.request;
+        EXPECT_EQ(g.trace, std::vector<std::string>{"MESSAGE[あ]"});
+        EXPECT_EQ(JumpRequest, JUMP_NONE);
+    }
     // Outside the run no handler is in force: the request waits.
     JumpRequest = JUMP_TITLE;
     WaitFrame();

@@ -92,6 +92,23 @@ TEST_F(Variables, SnapshotIsADeepCopyInTheSameOrder) {
     EXPECT_EQ(ScriptVariables.size(), 4u);
 }
 
+TEST_F(Variables, RestoringTheSnapshotBringsBackItsVariablesAndKeepsIt) {
+    ScriptVariables.Set(u"b", 1);
+    ScriptVariables.Set(u"a", 2);
+    SnapshotVariables();
+    ScriptVariables.Set(u"a", 99);
+    ScriptVariables.Set(u"new", 5);
+    RestoreVariableSnapshot();
+    EXPECT_EQ(Names(ScriptVariables), (std::vector<std::string>{"a", "b"})) << "a variable made since is gone";
+    EXPECT_EQ(ScriptVariables.Find(kVariableInteger, u"A")->value, 2);
+    // A deep copy both ways: the snapshot still serves a second restore.
+    ScriptVariables.Set(u"b", 7);
+    EXPECT_EQ(SavedVariables.Find(kVariableInteger, u"b")->value, 1);
+    RestoreVariableSnapshot();
+    EXPECT_EQ(ScriptVariables.Find(kVariableInteger, u"b")->value, 1);
+    EXPECT_EQ(SavedVariables.size(), 2u);
+}
+
 TEST_F(Variables, TextVariablesAreCarriedThroughCloneFindAndClear) {
     auto* v = new Variable(kVariableText, HashName(u"t"), u"t");
     v->text = DuplicateText(u"hello");

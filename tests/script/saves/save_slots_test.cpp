@@ -324,6 +324,11 @@ TEST_F(SaveSlotsTest, AReadOnlySaveFileFailsEverySaveVisiblyAndKeepsTheOldSlots)
         ASSERT_EQ(Boxes().size(), 1u);
         EXPECT_EQ(Boxes()[0].box.caption, U("エラー"));
         EXPECT_EQ(Boxes()[0].box.text, U("セーブできませんでした。\nattempt to write a readonly database"));
+        // A caller that reports the failure itself gets the text and no box.
+        error.clear();
+        EXPECT_FALSE(QuickSave(&error));
+        EXPECT_EQ(error, u"attempt to write a readonly database");
+        EXPECT_EQ(Boxes().size(), 1u);
 
         error.clear();
         EXPECT_FALSE(DeleteSlot(3, &error));

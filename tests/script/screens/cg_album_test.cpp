@@ -35,7 +35,7 @@ protected:
     }
 
     // The page's background where no item or button stands.
-    bool PageUp(int page) const { return Shows(0, 0, pages[page], PictureFrame(0, 0, 800, 130)); }
+    bool PageUp(int page) const { return Shows(0, 0, pages[page], AreaFrame(0, 0, 800, 130)); }
     const PageItemLayout& Item(int page, int i) const { return layout.pages[page].items[i]; }
     POINT InItem(int page, int i) const { return {Item(page, i).pos.x + 30, Item(page, i).pos.y + 30}; }
     // Item i shows the thumbnail of row `row`, or the locked one.
@@ -50,7 +50,7 @@ protected:
     // Only the page's background where the button stands.
     bool ButtonHidden(int page, int b) const {
         const PageButtonLayout& l = layout.buttons[b];
-        return Shows(l.x, l.y, pages[page], PictureFrame(l.x, l.y, l.w, l.h));
+        return Shows(l.x, l.y, pages[page], AreaFrame(l.x, l.y, l.w, l.h));
     }
     POINT InButton(int b) const { return {layout.buttons[b].x + 10, layout.buttons[b].y + 10}; }
     // The album from the title's extras menu.
@@ -103,7 +103,7 @@ TEST_F(CgAlbumTest, AfterOnePlayThePagesShowUnlockedAndLockedItemsAndTheViewerSt
     const SurfaceRef first = Composed(u"EVG100000");
     const SurfaceRef second = Composed(u"EVG000000");
     const auto showing = [this](const SurfaceRef& canvas) {
-        return [this, &canvas] { return Shows(0, 0, canvas, PictureFrame(0, 0, 800, 600)); };
+        return [this, &canvas] { return Shows(0, 0, canvas, AreaFrame(0, 0, 800, 600)); };
     };
     When("page 1 again", [this] { return PageUp(0); }, [this] { Click(InItem(0, 0)); });
     When("first picture", showing(first), [this] { Click({400, 300}); });
@@ -140,7 +140,7 @@ TEST_F(CgAlbumTest, TheViewerShowsWhatItCanComposeAndReportsEachMissingPicture) 
         bool looked = false;
         FrameProbe look([&](int frame) {
             if (frame != 0) return;
-            looked = expected ? Shows(0, 0, expected, PictureFrame(0, 0, 800, 600))
+            looked = expected ? Shows(0, 0, expected, AreaFrame(0, 0, 800, 600))
                               : Shown(10, 10) == 0 && Shown(400, 300) == 0 && Shown(790, 590) == 0;
         });
         Schedule(std::string("0 move 400 300\n2 button-down ") + c.button + "\n3 button-up " + c.button + "\n");

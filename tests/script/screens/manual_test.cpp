@@ -25,7 +25,7 @@ protected:
 
     // Page k (from 0) above the buttons, and the three buttons.
     bool PageUp(int k) const {
-        if (!Shows(0, 0, pages[k], PictureFrame(0, 0, 800, 520))) return false;
+        if (!Shows(0, 0, pages[k], AreaFrame(0, 0, 800, 520))) return false;
         for (int b = 0; b < 3; ++b)
             if (!ButtonShows(b, false)) return false;
         return true;
@@ -33,7 +33,7 @@ protected:
     static constexpr int kButtonX[3] = {561, 635, 709};  // previous, next, back
     static constexpr int kFrameTop[3] = {56, 0, 112};
     bool ButtonShows(int b, bool hover) const {
-        return Shows(kButtonX[b], 533, parts, PictureFrame(hover ? 56 : 0, kFrameTop[b], 50, 50));
+        return Shows(kButtonX[b], 533, parts, AreaFrame(hover ? 56 : 0, kFrameTop[b], 50, 50));
     }
     static POINT In(int b) { return {kButtonX[b] + 20, 553}; }
 
@@ -50,19 +50,19 @@ TEST_F(ManualTest, FromTheTitleItTurnsItsFourPagesBothWaysAndGoesBack) {
         Click(In(kNext));
     });
     // Next from page 2 to 4 and round to 1, then previous round to 4.
-    When("page 2", [this] { return Shows(0, 0, pages[1], PictureFrame(0, 0, 800, 520)); }, [this] { Click(In(kNext)); });
-    When("page 3", [this] { return Shows(0, 0, pages[2], PictureFrame(0, 0, 800, 520)); }, [this] { Click(In(kNext)); });
-    When("page 4", [this] { return Shows(0, 0, pages[3], PictureFrame(0, 0, 800, 520)); }, [this] { Click(In(kNext)); });
-    When("page 1 after 4", [this] { return Shows(0, 0, pages[0], PictureFrame(0, 0, 800, 520)); },
+    When("page 2", [this] { return Shows(0, 0, pages[1], AreaFrame(0, 0, 800, 520)); }, [this] { Click(In(kNext)); });
+    When("page 3", [this] { return Shows(0, 0, pages[2], AreaFrame(0, 0, 800, 520)); }, [this] { Click(In(kNext)); });
+    When("page 4", [this] { return Shows(0, 0, pages[3], AreaFrame(0, 0, 800, 520)); }, [this] { Click(In(kNext)); });
+    When("page 1 after 4", [this] { return Shows(0, 0, pages[0], AreaFrame(0, 0, 800, 520)); },
          [this] { Click(In(kPrevious)); });
-    When("page 4 before 1", [this] { return Shows(0, 0, pages[3], PictureFrame(0, 0, 800, 520)); }, [this] {
+    When("page 4 before 1", [this] { return Shows(0, 0, pages[3], AreaFrame(0, 0, 800, 520)); }, [this] {
         // The last two columns and rows of a button's frame answer nothing.
         Click({kButtonX[kNext] + 48, 540});
     });
     int frames = 0;
     When("beside the square", [&] { return ++frames == 6; }, [&] { Click({kButtonX[kBack] + 10, 533 + 49}); });
     When("below the square", [&] { return ++frames == 12; }, [&] {
-        EXPECT_TRUE(Shows(0, 0, pages[3], PictureFrame(0, 0, 800, 520))) << "still page 4";
+        EXPECT_TRUE(Shows(0, 0, pages[3], AreaFrame(0, 0, 800, 520))) << "still page 4";
         // Both buttons at once on next: the manual takes the right one.
         ClickBoth(In(kNext));
     });
@@ -103,7 +103,7 @@ TEST_F(ManualTest, FromTheWindowMenuMidGameItCoversTheSceneAndLeavesItAsItWas) {
             platform_.Command(kMenuManual);
         });
         When("manual", [this] { return PageUp(0); }, [this] { Click(In(1)); });
-        When("page 2", [this] { return Shows(0, 0, pages[1], PictureFrame(0, 0, 800, 520)); }, [&] {
+        When("page 2", [this] { return Shows(0, 0, pages[1], AreaFrame(0, 0, 800, 520)); }, [&] {
             if (c.jumpInside)
                 platform_.Command(kMenuBackToTitle);
             else

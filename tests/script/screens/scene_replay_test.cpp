@@ -7,6 +7,7 @@
 
 #include "lib/debug.h"
 #include "platform/menu.h"
+#include "script/panels/message_window.h"
 #include "script/save_database.h"
 #include "script/screens/scene_replay.h"
 #include "script/textscript/variables.h"
@@ -33,7 +34,7 @@ protected:
         At("extras", [this] { Click(InSlot(4)); });
         When("extras up", [this] { return ShowsButton(512, 1, false); }, [this] { Click(InSlot(1)); });
     }
-    bool PageUp() const { return Shows(0, 0, page, PictureFrame(0, 0, 800, 130)); }
+    bool PageUp() const { return Shows(0, 0, page, AreaFrame(0, 0, 800, 130)); }
     const PageItemLayout& Item(int i) const { return layout.pages[0].items[i]; }
     POINT InItem(int i) const { return {Item(i).pos.x + 30, Item(i).pos.y + 30}; }
     bool ItemShows(int i, int row) const {
@@ -101,6 +102,39 @@ TEST_F(SceneReplayTest, AReplayedSceneRunsInTheSessionAndReturnsToTheSamePageLea
     EXPECT_EQ(Play(), kSessionTitle);
     EXPECT_TRUE(AllStepsTaken()) << StepsLeft();
     EXPECT_TRUE(checked);
+    EXPECT_EQ(Attached(), 0);
+}
+
+TEST_F(SceneReplayTest, ASceneEndsAfterTheWaitAtItsSedWithoutSaveOrQuickSaveAndThePageShowsAgain) {
+    PlayOnce();
+    OpenReplay();
+    When("replay page", [this] { return PageUp(); }, [this] { Click(InItem(0)); });
+    // Every page break of the scene is turned by the reader; at SED the
+    // scene waits like a page break.
+    int pages = 0;
+    uint64_t sed_frame = 0;
+    at_node = [&](const ScriptStateNode& node) {
+        if (node.m_nKind == TextScript::PAGE && MessageShown) ++pages;
+        if (node.m_nKind == TextScript::SED) sed_frame = platform_.frame();
+    };
+    When("waiting at SED", [&] { return sed_frame != 0 && platform_.frame() > sed_frame + 10; }, [this] {
+        EXPECT_FALSE(MainMenu->IsEnabled(kMenuSave)) << "no save during a replay";
+        ASSERT_TRUE(GameMessageWindow);
+        EXPECT_FALSE(GameMessageWindow->buttons[BUTTON_QUICKSAVE]->GetFlags() & VIEW_SHOWN) << "no quick save";
+        EXPECT_TRUE(GameMessageWindow->buttons[BUTTON_QUICKLOAD]->GetFlags() & VIEW_SHOWN);
+        Schedule("0 key-down 0x1C\n2 key-up 0x1C\n");
+    });
+    When("the same page again", [this] { return PageUp() && ItemShows(0, 0); }, [this] {
+        EXPECT_EQ(Order().back(), "SED") << "the scene ended at its SED";
+        EXPECT_EQ(PlayingOn(0), "M_TITLE");
+        EXPECT_EQ(TextScript::SceneReplayMode, 0);
+        RightClick({400, 300});
+    });
+    When("extras", [this] { return ShowsButton(512, 5, false); }, [this] { Click(InSlot(5)); });
+    At("leave", [this] { Click(InSlot(5)); });
+    EXPECT_EQ(Play(), kSessionLeave);
+    EXPECT_TRUE(AllStepsTaken()) << StepsLeft();
+    EXPECT_GE(pages, 4) << "the scene's page breaks waited on the way";
     EXPECT_EQ(Attached(), 0);
 }
 

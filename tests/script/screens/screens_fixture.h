@@ -112,7 +112,7 @@ protected:
     }
     // Whether the screen shows the picture whole at (0, 0).
     bool ShowsWhole(const SurfaceRef& picture) const {
-        return Shows(0, 0, picture, PictureFrame(0, 0, picture->GetWidth(), picture->GetRowCount()));
+        return Shows(0, 0, picture, AreaFrame(0, 0, picture->GetWidth(), picture->GetRowCount()));
     }
 
     // The title sheet's frames in the slots of the title menu.
@@ -124,7 +124,7 @@ protected:
     // Slot `row` shows the title background (no button there).
     bool ShowsBackgroundAt(int row) const {
         const POINT p = Slot(row);
-        return Shows(p.x, p.y, sheet, PictureFrame(p.x, p.y, kTitleButtonWidth, kTitleButtonHeight));
+        return Shows(p.x, p.y, sheet, AreaFrame(p.x, p.y, kTitleButtonWidth, kTitleButtonHeight));
     }
     // The title's menu is up: the six buttons on their normal frames.
     bool TitleMenuUp() const {

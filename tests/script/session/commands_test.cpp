@@ -44,8 +44,9 @@ TEST_F(SessionTest, AMessageSpeaksTheVoiceWrittenBesideItButNotOneBetweenTwoMess
     EXPECT_EQ(Order(), (Strings{"VOI VA", "MESSAGE あいう", "VOI VB", "MESSAGE かきく", "PAGE", "MESSAGE さしす",
                                 "VOI VC", "RETURN"}));
     // VA starts with the first message, VB is spoken by neither message
-    // and not by the run loop, VC starts with the message before it.
-    EXPECT_EQ(voices, (Strings{"", "", "VA", "VA", "VA", "VA", "VC", "VC"}));
+    // and not by the run loop, VC starts with the message before it. The
+    // reader's Enter that turns the page stops VA.
+    EXPECT_EQ(voices, (Strings{"", "", "VA", "VA", "VA", "", "VC", "VC"}));
     EXPECT_EQ(backlog, (Entries{{"あいう", "VA"}, {"かきく", "VB"}, {"さしす", "VC"}}));
 }
 
@@ -423,18 +424,6 @@ TEST_F(SessionTest, SceneFlagsUnlockUpperCasedNamesOnce) {
     EXPECT_EQ(names, (SceneNameList{u"ALPHA", u"BETA"}));
     EXPECT_TRUE(found);
     EXPECT_FALSE(other);
-}
-
-TEST_F(SessionTest, PageBreaksAndChoicesPassToTheBaseHandlerUntilTheyAreBuilt) {
-    UseScript("あ\n\n.SEL LA 選ぶ\n.SSL 1\n.SED\nい\n");
-    int page = -1;
-    at_node = [&](const ScriptStateNode& node) {
-        if (node.m_nKind == TextScript::SED) page = TextScript::CurrentPage;
-    };
-    Play();
-    EXPECT_EQ(Order(), (Strings{"MESSAGE あ", "PAGE", "SEL LA", "SSL 1", "SED", "MESSAGE い", "RETURN"}));
-    EXPECT_EQ(Seen("MESSAGE", "い")->frame, Seen("PAGE")->frame) << "no wait, no choice";
-    EXPECT_EQ(page, 0) << "the page number does not move on yet";
 }
 
 TEST_F(SessionTest, NotifyCloseSceneHidesTheWindowAndStopsEveryChannel) {

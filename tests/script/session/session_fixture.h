@@ -80,6 +80,7 @@ protected:
         PrologueSkip = 0;
         LoadSlotIndex = 0;
         TextScript::SceneReplayMode = 0;
+        DebugOption = 0;
         TextScript::ClearScriptVariables();
         TextScript::ClearVariableSnapshot();
         GameSeams = SessionSeams{};
@@ -88,9 +89,9 @@ protected:
 
         SystemImage = NewSurface(800, 480, 0x404040);
         menu_ = std::make_unique<platform::Menu>(std::vector<platform::MenuEntry>{platform::MenuEntry::Popup(
-            u"S", {platform::MenuEntry::Item(kMenuBackToTitle, u"T"), platform::MenuEntry::Item(kMenuLoad, u"L")})});
-        menu_->Enable(kMenuBackToTitle, false);
-        menu_->Enable(kMenuLoad, false);
+            u"S", {platform::MenuEntry::Item(kMenuBackToTitle, u"T"), platform::MenuEntry::Item(kMenuSave, u"S"),
+                   platform::MenuEntry::Item(kMenuLoad, u"L"), platform::MenuEntry::Item(kMenuVariables, u"V")})});
+        for (int id : {kMenuBackToTitle, kMenuSave, kMenuLoad, kMenuVariables}) menu_->Enable(id, false);
         MainMenu = menu_.get();
 
         TheSaveDatabase.SetFolder(folder.U16("save"));
@@ -165,6 +166,10 @@ protected:
     std::function<void(const ScriptStateNode&)> at_node;
     // The title screen's stand-in; null: a new game.
     std::function<int()> title;
+    // While set, every page break that waits for the player (a message was
+    // shown, neither skip nor auto mode) is ended by Enter in its first
+    // frame, as a reader who reads on.
+    bool reader_turns_pages = true;
     TempFolder folder;
     FakeFontScope fonts;
 
@@ -176,6 +181,10 @@ private:
         if (!CurrentSession || CurrentSession->m_pCurrentNode != &node) return;
         t->seen.push_back({KindName(node.m_nKind), Utf16ToUtf8(node.ArgView(0)), node.m_nLine, t->Frame()});
         if (t->at_node) t->at_node(node);
+        // The reader presses Enter at a page that will wait for it.
+        if (t->reader_turns_pages && node.m_nKind == TextScript::PAGE && MessageShown && SkipMode == 0 &&
+            AutoMode == 0)
+            t->Schedule("1 key-down 0x1C\n2 key-up 0x1C\n");
     }
     uint64_t Frame() const { return platform_.frame(); }
 

@@ -169,7 +169,6 @@ TEST_F(SessionTest, AMenuJumpDuringAMessageEndsTheRunWithItsResult) {
     } cases[] = {
         {JUMP_TITLE, 0, kSessionTitle, true},
         {JUMP_LOAD, 4, 4 + kSessionLoadBase, true},
-        {JUMP_REWIND, 0, kSessionLeave, false},
     };
     for (const Case& c : cases) {
         seen.clear();
