@@ -54,6 +54,9 @@ public:
 
     virtual bool PollEvent(Event& out) = 0;
     virtual void WaitEvent() = 0;
+    // Queues a kCommand event behind the waiting ones, as an accelerator
+    // does: the program's way of giving its own window procedure a command.
+    virtual void PostCommand(int id) = 0;
 
     // The menu bar to show (not owned; it must outlive its use), or null.
     virtual void SetMenu(Menu* menu) = 0;

@@ -55,6 +55,7 @@ public:
     platform::Presenter& presenter() override { return none_; }
     bool PollEvent(platform::Event& out) override { return real_.PollEvent(out); }
     void WaitEvent() override { real_.WaitEvent(); }
+    void PostCommand(int id) override { real_.PostCommand(id); }
     void SetMenu(platform::Menu* menu) override { real_.SetMenu(menu); }
     void AttachMenu(bool attached) override { real_.AttachMenu(attached); }
     bool IsMenuAttached() const override { return real_.IsMenuAttached(); }

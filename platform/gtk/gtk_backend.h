@@ -87,6 +87,7 @@ private:
     Presenter& presenter() override { return presenter_; }
     bool PollEvent(Event& out) override;
     void WaitEvent() override;
+    void PostCommand(int id) override { events_.Push(Event::Command(id)); }
     void SetMenu(Menu* menu) override;
     void AttachMenu(bool attached) override;
     bool IsMenuAttached() const override { return menu_attached_; }

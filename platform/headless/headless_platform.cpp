@@ -61,6 +61,7 @@ public:
     Presenter& presenter() override { return presenter_; }
     bool PollEvent(Event& out) override { return p_.PollEvent(out); }
     void WaitEvent() override { p_.WaitEvent(); }
+    void PostCommand(int id) override { p_.events_.Push(Event::Command(id)); }
     void SetMenu(Menu* menu) override {
         p_.menu_ = menu;
         p_.menu_attached_ = menu != nullptr;

@@ -12,6 +12,7 @@
 #include "lib/format.h"
 #include "lib/text.h"
 #include "platform/platform.h"
+#include "script/dialogs/dialog_boxes.h"
 #include "script/saves/save_slots.h"
 
 namespace nesu {
@@ -21,7 +22,6 @@ namespace {
 using platform::Answer;
 using platform::ControlKind;
 using platform::Dialog;
-using platform::MessageBoxParams;
 using platform::MessageButtons;
 using platform::MessageIcon;
 
@@ -53,21 +53,12 @@ std::string_view CommentOf(const SLOTSUMMARY& s) { return {s.comment, strnlen(s.
 
 char16_t Lead(bool last_saved) { return last_saved ? u'>' : u' '; }
 
-MessageBoxParams Box(std::u16string text, std::u16string_view caption, MessageButtons buttons, MessageIcon icon) {
-    MessageBoxParams box;
-    box.text = std::move(text);
-    box.caption = std::u16string(caption);
-    box.buttons = buttons;
-    box.icon = icon;
-    return box;
-}
-
 void ShowError(Dialog& d, std::u16string_view what, std::u16string_view detail) {
     d.MessageBox(Box(SlotErrorText(what, detail), kSlotErrorCaption, MessageButtons::kOk, MessageIcon::kExclamation));
 }
 
 bool Confirm(Dialog& d, std::u16string text, std::u16string_view caption) {
-    return d.MessageBox(Box(std::move(text), caption, MessageButtons::kYesNo, MessageIcon::kQuestion)) == Answer::kYes;
+    return d.MessageBox(Box(text, caption, MessageButtons::kYesNo, MessageIcon::kQuestion)) == Answer::kYes;
 }
 
 // The comment edit's text as the slot stores it: CP932, at most 32 bytes,

@@ -2,7 +2,10 @@
 
 #include "dxdraw/dxdraw/sprite.h"
 #include "script/config/system_config.h"
+#include "script/dialogs/hero_name_dialog.h"
 #include "script/dialogs/save_load_dialog.h"
+#include "script/dialogs/sound_settings_dialog.h"
+#include "script/dialogs/system_settings_dialog.h"
 #include "script/frame/frame_loop.h"
 #include "script/frame/script_exception.h"
 #include "script/panels/panels.h"
@@ -45,7 +48,7 @@ constexpr int kFadeStep = 17;
 enum TitleButton : int { kManual, kNewGame, kLoad, kSettings, kExtras, kLeave };
 
 // The settings menu's buttons open these dialogs; the fourth goes back.
-void (*const kSettingsDialogs[])() = {[] {}, [] {}, [] {}};
+void (*const kSettingsDialogs[])() = {&RunSystemSettingsDialog, &RunSoundSettingsDialog, &ShowHeroNameDialog};
 constexpr int kSettingsBack = 3;
 
 // The button of row `row` of a column, in slot `row` of the menu.

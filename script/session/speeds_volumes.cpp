@@ -22,8 +22,6 @@ int LevelOf(const int (&table)[N], int value, int fallback) {
     return fallback;
 }
 
-void SetChannelVolume(int channel, int volume) { SetStreamVolume(GetStreamId(channel), VolumeToAttenuation(volume)); }
-
 }  // namespace
 
 void SetMessageSpeedLevel(int level) {
@@ -34,16 +32,26 @@ int GetMessageSpeedLevel() { return LevelOf(MessageSpeedTable, MessageSpeedPerce
 void SetAutoSpeedLevel(int level) { AutoDelay = ValueAt(AutoSpeedTable, level, kDefaultAutoSpeedLevel); }
 int GetAutoSpeedLevel() { return LevelOf(AutoSpeedTable, AutoDelay, kDefaultAutoSpeedLevel); }
 
-int BgmVolumeOfSettings() { return ConfigData.bgmVolume * 255 / 100 / 10; }
-int VoiceVolumeOfSettings() { return ConfigData.voiceVolume * 255 / 100; }
-int SeVolumeOfSettings() { return ConfigData.seVolume * 255 / 100 / 10; }
+int BgmVolumeOfSettings(const CONFIGDATA& settings) { return settings.bgmVolume * 255 / 100 / 10; }
+int VoiceVolumeOfSettings(const CONFIGDATA& settings) { return settings.voiceVolume * 255 / 100; }
+int SeVolumeOfSettings(const CONFIGDATA& settings) { return settings.seVolume * 255 / 100 / 10; }
+int MasterVolumeOfSettings(const CONFIGDATA& settings) { return settings.mainVolume * 255 / 100; }
 
-void ApplyBgmVolume(int enabled) { SetChannelVolume(0, enabled ? BgmVolumeOfSettings() : 0); }
-void ApplyVoiceVolume(int enabled) { SetChannelVolume(3, enabled ? VoiceVolumeOfSettings() : 0); }
-void ApplySeVolume(int enabled) {
-    const int volume = enabled ? SeVolumeOfSettings() : 0;
+void SetChannelVolume(int channel, int volume) { SetStreamVolume(GetStreamId(channel), VolumeToAttenuation(volume)); }
+
+void ApplyBgmVolume(int enabled, const CONFIGDATA& settings) {
+    SetChannelVolume(0, enabled ? BgmVolumeOfSettings(settings) : 0);
+}
+void ApplyVoiceVolume(int enabled, const CONFIGDATA& settings) {
+    SetChannelVolume(3, enabled ? VoiceVolumeOfSettings(settings) : 0);
+}
+void ApplySeVolume(int enabled, const CONFIGDATA& settings) {
+    const int volume = enabled ? SeVolumeOfSettings(settings) : 0;
     SetChannelVolume(1, volume);
     SetChannelVolume(2, volume);
+}
+void ApplyMasterVolume(const CONFIGDATA& settings) {
+    SetMasterVolume(VolumeToAttenuation(MasterVolumeOfSettings(settings)));
 }
 
 }  // namespace nesu

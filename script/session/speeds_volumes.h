@@ -6,6 +6,8 @@
 // 100) / 10, all divisions truncating, from the 0..100 settings.
 #pragma once
 
+#include "script/state/game_state.h"
+
 namespace nesu {
 
 // The message speed in percent of the window's base character wait, by
@@ -26,15 +28,21 @@ void SetAutoSpeedLevel(int level);
 // The level of AutoDelay: 0, 1, 100, 600, 1000 give 0 to 4, any other 3.
 int GetAutoSpeedLevel();
 
-// The 0..255 volumes of the settings (whatever the switches say).
-int BgmVolumeOfSettings();
-int VoiceVolumeOfSettings();
-int SeVolumeOfSettings();
+// The 0..255 volumes of the settings (whatever the switches say), and the
+// master volume's.
+int BgmVolumeOfSettings(const CONFIGDATA& settings = ConfigData);
+int VoiceVolumeOfSettings(const CONFIGDATA& settings = ConfigData);
+int SeVolumeOfSettings(const CONFIGDATA& settings = ConfigData);
+int MasterVolumeOfSettings(const CONFIGDATA& settings = ConfigData);
 
 // Set the stream playing on the channel (0 music; 3 voice; 1 and 2
 // effects) to the settings' volume, or to silence when not enabled.
-void ApplyBgmVolume(int enabled);
-void ApplyVoiceVolume(int enabled);
-void ApplySeVolume(int enabled);
+void ApplyBgmVolume(int enabled, const CONFIGDATA& settings = ConfigData);
+void ApplyVoiceVolume(int enabled, const CONFIGDATA& settings = ConfigData);
+void ApplySeVolume(int enabled, const CONFIGDATA& settings = ConfigData);
+// The master volume of the settings.
+void ApplyMasterVolume(const CONFIGDATA& settings = ConfigData);
+// Sets the stream playing on the channel to a 0..255 volume.
+void SetChannelVolume(int channel, int volume);
 
 }  // namespace nesu

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -46,7 +47,17 @@ class FramePlatform : public platform::HeadlessPlatform {
 public:
     explicit FramePlatform(uint32_t clock_start_ms = 0) : HeadlessPlatform(clock_start_ms), adjustable(*this) {}
     platform::Clock& clock() override { return adjustable; }
+    // The output keeps what it mixes in `mixed` (stereo frames) while
+    // keepMixed is set.
+    std::unique_ptr<platform::AudioDevice> OpenAudio(int rate, platform::MixCallback callback) override {
+        return HeadlessPlatform::OpenAudio(rate, [this, callback = std::move(callback)](int16_t* out, size_t frames) {
+            callback(out, frames);
+            if (keepMixed) mixed.insert(mixed.end(), out, out + 2 * frames);
+        });
+    }
     AdjustableClock adjustable;
+    bool keepMixed = false;
+    std::vector<int16_t> mixed;
 };
 
 // A view of the scene that is dirty at every frame over a small area, so

@@ -32,6 +32,23 @@ TEST(EventQueue, EventsComeInTheOrderTheyHappened) {
                                       EventType::kActivate, EventType::kQuit}));
 }
 
+TEST(EventQueue, TheProgramsOwnCommandQueuesBehindTheWaitingEventsEvenForAGreyedItem) {
+    HeadlessPlatform p;
+    Menu menu({MenuEntry::Popup(u"S", {MenuEntry::Item(40001, u"F")})});
+    menu.Enable(40001, false);
+    p.window().SetMenu(&menu);
+    p.Command(40001);  // the player cannot choose the greyed item
+    p.Type(u"a");
+    p.window().PostCommand(40001);
+    Event e;
+    ASSERT_TRUE(p.window().PollEvent(e));
+    EXPECT_EQ(e.type, EventType::kChar);
+    ASSERT_TRUE(p.window().PollEvent(e));
+    EXPECT_EQ(e.type, EventType::kCommand);
+    EXPECT_EQ(e.command, 40001);
+    EXPECT_FALSE(p.window().PollEvent(e));
+}
+
 // The program's pump, as the frame loop runs it: a command may run a
 // nested pump, and an exception may come out of that nested pump.
 struct Pump {

@@ -110,6 +110,12 @@ TEST_F(GtkSmoke, TheWindowOpensWithItsMenuBarAndItsItemsGiveCommands) {
     EXPECT_TRUE(PumpUntil([&] { return SawCommand(40003); }));
     EXPECT_EQ(click.Wait(), 0);
     EXPECT_FALSE(menu_->IsChecked(40004));  // choosing does not check anything by itself
+
+    // The program's own command comes the same way, greyed item or not.
+    menu_->Enable(40013, false);
+    platform_->window().PostCommand(40013);
+    EXPECT_TRUE(PumpUntil([&] { return SawCommand(40013); }));
+    menu_->Enable(40013, true);
 }
 
 TEST_F(GtkSmoke, APresentedFrameReachesTheWindow) {

@@ -6,10 +6,13 @@
 #include <algorithm>
 #include <vector>
 
+#include "script/dialogs/hero_name_dialog.h"
 #include "script/dialogs/save_load_dialog.h"
+#include "script/dialogs/sound_settings_dialog.h"
 #include "script/frame/frame_loop.h"
 #include "script/save_records.h"
 #include "script/saves/save_slots.h"
+#include "script/session/hero_names.h"
 #include "tests/script/screens/screens_fixture.h"
 
 namespace nesu::test {
@@ -234,6 +237,50 @@ TEST_F(ScreensTest, TheSubmenusReplaceTheButtonsInPlaceAndTheRightButtonLeavesTh
     EXPECT_TRUE(AllStepsTaken()) << StepsLeft();
     EXPECT_EQ(Attached(), 0);
     EXPECT_TRUE(seen.empty());
+}
+
+TEST_F(ScreensTest, TheSettingsMenuOpensTheSettingsAndHeroNameDialogs) {
+    constexpr int kSettings = 256;
+    std::vector<std::string> dialogs;
+    // Each dialog opens over its button shown normal again.
+    const auto look = [this, &dialogs](platform::HeadlessDialog& d, int row) {
+        dialogs.push_back(Utf16ToUtf8(d.title()));
+        EXPECT_TRUE(ShowsButton(kSettings, row, false)) << row;
+    };
+    At("settings", [this] { Click(InSlot(3)); });
+    When("settings up", [this] { return ShowsButton(kSettings, 0, false); }, [&] {
+        platform_.PushDialogHandler([&](platform::HeadlessDialog& d) {
+            look(d, 0);
+            d.CloseBox();
+        });
+        Click(InSlot(0));
+    });
+    When("sound settings", After(10), [&] {
+        platform_.PushDialogHandler([&](platform::HeadlessDialog& d) {
+            look(d, 1);
+            d.Click(IDC_BGM_OFF);
+            d.Click(1);
+        });
+        Click(InSlot(1));
+    });
+    When("hero names", After(10), [&] {
+        platform_.PushDialogHandler([&](platform::HeadlessDialog& d) {
+            look(d, 2);
+            d.Type(IDC_HERO_FIRST, U("山田"));
+            d.Type(IDC_HERO_LAST, U("太郎"));
+            d.Click(1);
+        });
+        Click(InSlot(2));
+    });
+    When("back", After(10), [this] { Click(InSlot(5)); });
+    At("leave", [this] { Click(InSlot(5)); });
+    EXPECT_EQ(Play(), kSessionLeave);
+    EXPECT_TRUE(AllStepsTaken()) << StepsLeft();
+    EXPECT_EQ(dialogs, (std::vector<std::string>{"システム設定", "サウンド設定", "主人公名変更"}));
+    EXPECT_EQ(ConfigData.enableBgm, 0);
+    EXPECT_EQ(HeroName(1), U("山田"));
+    EXPECT_EQ(HeroName(2), U("太郎"));
+    EXPECT_EQ(Attached(), 0);
 }
 
 }  // namespace
