@@ -17,6 +17,7 @@
 #include "script/frame/frame_loop.h"
 #include "script/frame/input_state.h"
 #include "script/panels/panels.h"
+#include "script/screens/manual.h"
 #include "script/session/game_session.h"
 #include "script/session/speeds_volumes.h"
 #include "script/state/game_state.h"
@@ -132,6 +133,7 @@ bool WinApp::OnCommand(int id) {
         case ID_SOUND_SETTINGS: RunSoundSettingsDialog(); return true;
         case ID_SYSTEM_SETTINGS: RunSystemSettingsDialog(); return true;
         case ID_HERO_NAME: ShowHeroNameDialog(); return true;
+        case ID_MANUAL: ShowManual(); return true;
         default: return false;  // ID_F10 and the rest: the frame's
     }
 }

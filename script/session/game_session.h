@@ -17,6 +17,8 @@
 #include <string_view>
 
 #include "script/saves/save_slots.h"
+#include "script/screens/ending.h"
+#include "script/screens/title_screen.h"
 
 namespace nesu {
 
@@ -25,19 +27,18 @@ class ScriptStateNode;
 }
 
 // What a session calls that other parts of the game provide. Each points at
-// its part, or is null while that part does not exist yet; tests put
-// scripted versions in their place.
+// its part; tests put scripted versions (or null) in their place.
 struct SessionSeams {
     // The title screen: -1 show the title again, 0 leave the game, 1 a new
     // game (PrologueSkip set when the prologue is to be skipped), k + 2
     // load the save of slot index k. Null: a new game at once.
-    int (*titleScreen)() = nullptr;
+    int (*titleScreen)() = &TitleScreen;
     // Loads save entry `number` (StartPage, the page state and the
     // variables); false when it failed, after its own message. Null: no
     // load can be made.
     bool (*loadSlot)(int number) = &LoadSlot;
     // The ending sequence of END and END2. Null: none.
-    void (*runEnding)() = nullptr;
+    void (*runEnding)() = &RunEnding;
     // Tests only: told of every node as its Execute starts.
     void (*nodeStarted)(const TextScript::ScriptStateNode& node) = nullptr;
 };

@@ -1,0 +1,287 @@
+// The title screen in real game sessions: its fades, its buttons under the
+// pointer, every result and what the session makes of it, the prologue
+// question, the load from the title, and the two submenus.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "script/dialogs/hero_name_dialog.h"
+#include "script/dialogs/save_load_dialog.h"
+#include "script/dialogs/sound_settings_dialog.h"
+#include "script/frame/frame_loop.h"
+#include "script/save_records.h"
+#include "script/saves/save_slots.h"
+#include "script/session/hero_names.h"
+#include "tests/script/screens/screens_fixture.h"
+
+namespace nesu::test {
+namespace {
+
+constexpr int kPrologueSeenFlag = kReadFlagCount - 1;
+
+// A point of the title background bright in every channel, and its colour.
+POINT BrightPoint(const SurfaceRef& sheet, uint32_t* rgb) {
+    for (int y = 20; y < 600; y += 7)
+        for (int x = 20; x < 500; x += 7) {
+            const uint32_t v = PixelOf(sheet, x, y) & 0xFFFFFF;
+            if (Red(v) > 90 && Green(v) > 90 && Blue(v) > 90) {
+                *rgb = v;
+                return {x, y};
+            }
+        }
+    return {-1, -1};
+}
+
+TEST_F(ScreensTest, TheTitleRisesOutOfBlackItsButtonsLightUnderThePointerAndItSinksBackIntoBlack) {
+    EXPECT_EQ(TitleMenuPosition, (POINT{520, 300})) << "config.xml's menu position";
+    uint32_t bright = 0;
+    const POINT probe = BrightPoint(sheet, &bright);
+    ASSERT_GE(probe.x, 0);
+    std::vector<uint32_t> shown;  // the probe point at every frame
+    FrameProbe record([&](int) { shown.push_back(Shown(probe.x, probe.y)); });
+
+    When("menu up", [&] { return TitleMenuUp(); }, [&] {
+        EXPECT_EQ(PlayingOn(0), "M_TITLE");
+        Move(InSlot(2));
+    });
+    When("slot 2 lit", [&] { return ShowsButton(0, 2, true); }, [&] {
+        for (int row : {0, 1, 3, 4, 5}) EXPECT_TRUE(ShowsButton(0, row, false)) << row;
+        Move(InSlot(3));
+    });
+    When("slot 3 lit", [&] { return ShowsButton(0, 3, true); }, [&] {
+        EXPECT_TRUE(ShowsButton(0, 2, false)) << "the two swap in the same frame";
+        // Right and bottom edges are outside.
+        Move({Slot(3).x + kTitleButtonWidth, Slot(3).y + 10});
+    });
+    When("nothing lit", [&] { return TitleMenuUp(); }, [&] {
+        Move({Slot(5).x + 10, Slot(5).y + kTitleButtonHeight});
+    });
+    int quiet_frames = 0;
+    When("right click at the title", [&] { return ++quiet_frames == 3; }, [&] {
+        EXPECT_TRUE(TitleMenuUp());
+        RightClick(InSlot(4));
+    });
+    When("right click done", [&] { return ++quiet_frames == 10; }, [&] {
+        EXPECT_TRUE(ShowsButton(0, 4, true)) << "the right button does nothing at the title";
+        Click(InSlot(5));
+    });
+    EXPECT_EQ(Play(), kSessionLeave);
+    EXPECT_TRUE(AllStepsTaken()) << StepsLeft();
+    EXPECT_EQ(titles_shown, 1);
+    EXPECT_TRUE(seen.empty()) << "no run";
+    EXPECT_EQ(Attached(), 0);
+    EXPECT_EQ(GetStreamId(0), -1) << "the title music stops with the title";
+
+    // 16 frames rise out of black, the menu shows the picture itself, and
+    // the last 16 frames sink back to black.
+    ASSERT_EQ(std::find(shown.begin(), shown.end(), bright) - shown.begin(), 16);
+    EXPECT_EQ(shown[0], 0u);
+    for (size_t i = 1; i < 16; ++i) EXPECT_GT(Red(shown[i]), Red(shown[i - 1])) << i;
+    EXPECT_EQ(shown[16], bright);
+    ASSERT_GT(shown.size(), 33u);
+    const size_t out = shown.size() - 16;
+    EXPECT_EQ(shown[out - 1], bright) << "the frame of the click";
+    for (size_t i = out + 1; i < shown.size(); ++i) EXPECT_LT(Red(shown[i]), Red(shown[i - 1])) << i;
+    EXPECT_EQ(shown.back(), 0u);
+}
+
+// The yes/no panel's answers on the screen.
+constexpr POINT kYes{320, 210};
+constexpr POINT kNo{420, 210};
+
+int loaded_number = 0;
+
+TEST_F(ScreensTest, EveryResultOfTheTitleAndWhatTheSessionMakesOfIt) {
+    GameSeams.loadSlot = [](int number) {
+        loaded_number = number;
+        return false;  // back to the title
+    };
+    // The player's choice once the title's menu is up.
+    struct Case {
+        const char* name;
+        bool prologueSeen;
+        std::function<void()> choose;
+        int result;
+        const char* firstLabel;  // of the run; null: no run
+        int loadedNumber;
+    };
+    const Case cases[] = {
+        {"leave", false, [this] { Click(InSlot(5)); }, kSessionLeave, nullptr, 0},
+        // A new game before the prologue was ever seen asks nothing.
+        {"new game", false, [this] { Click(InSlot(1)); }, kSessionTitle, "LAB OPENING", 0},
+        {"new game, skip the prologue", true,
+         [this] {
+             Click(InSlot(1));
+             When("question", [this] { return Attached() == 9; }, [this] { Click(kYes); });
+         },
+         kSessionTitle, "LAB PRSK", 0},
+        {"new game, play the prologue", true,
+         [this] {
+             Click(InSlot(1));
+             When("question", [this] { return Attached() == 9; }, [this] { Click(kNo); });
+         },
+         kSessionTitle, "LAB OPENING", 0},
+        {"menu: back to the title", false, [this] { platform_.Command(kMenuBackToTitle); },
+         kSessionTitle, nullptr, 0},
+        // The window menu's load (its dialog is the shell's) sets the slot and
+        // the request; the session loads entry index + 1.
+        {"menu: load", false,
+         [this] {
+             menu_load_index = 6;
+             EnableMenuCommand(kMenuLoad, true);  // as after a scene replay
+             platform_.Command(kMenuLoad);
+         },
+         kSessionTitle, nullptr, 7},
+        {"scenario back", false, [] { JumpRequest = JUMP_REWIND; }, kSessionTitle, nullptr, 0},
+        {"F12", false, [this] { Schedule("0 key-down 0x58\n2 key-up 0x58\n"); }, kSessionLeave,
+         nullptr, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        seen.clear();
+        loaded_number = 0;
+        titles_shown = 0;
+        PrologueSkip = 0;
+        // A run ends at its first wait, back to the title.
+        at_node = [](const ScriptStateNode&) { JumpRequest = JUMP_TITLE; };
+        When("menu up", [&] { return TitleMenuUp(); }, [&] {
+            if (c.prologueSeen) ReadFlags::Set(kPrologueSeenFlag);
+            c.choose();
+        });
+        EXPECT_EQ(Play(), c.result);
+        EXPECT_TRUE(AllStepsTaken()) << StepsLeft();
+        EXPECT_EQ(titles_shown, 1);
+        if (c.firstLabel) {
+            const auto lab = std::find_if(seen.begin(), seen.end(), [](const NodeSeen& n) { return n.kind == "LAB"; });
+            ASSERT_NE(lab, seen.end());
+            EXPECT_EQ("LAB " + lab->arg, c.firstLabel);
+        } else {
+            EXPECT_TRUE(seen.empty());
+        }
+        EXPECT_EQ(loaded_number, c.loadedNumber);
+        EXPECT_EQ(Attached(), 0);
+        EXPECT_EQ(JumpRequest, JUMP_NONE);
+        EXPECT_EQ(PrologueSkip, 0) << "the session takes the flag";
+    }
+}
+
+TEST_F(ScreensTest, ALoadFromTheTitleLandsInTheLoadedPageWithoutASecondTitle) {
+    // A first session saves slot 5 at the page before PRSK with X = 7.
+    At("new game", [this] { Click(InSlot(1)); });
+    bool saved = false;
+    at_node = [&](const ScriptStateNode& node) {
+        if (node.m_nKind != TextScript::MESSAGE || saved) return;
+        TextScript::CurrentPage = CurrentSession->FindLabel(u"PRSK")->m_nPage;
+        TextScript::ScriptVariables.Set(u"X", 7);
+        TextScript::SnapshotVariables();
+        saved = SaveSlot(5, u"");
+        JumpRequest = JUMP_TITLE;
+    };
+    ASSERT_EQ(Play(), kSessionTitle);
+    ASSERT_TRUE(saved);
+
+    // The next session's title: a load cancelled leaves the title as it was;
+    // then slot 5 (line 4) is loaded.
+    seen.clear();
+    titles_shown = 0;
+    At("load, cancelled", [this] { Click(InSlot(2)); });
+    When("back at the title", [this] { return TitleMenuUp(); }, [this] {
+        platform_.PushDialogHandler([](platform::HeadlessDialog& d) { d.DoubleClickLine(IDC_SLOT_LIST, 4); });
+        Click(InSlot(2));
+    });
+    int x = -1;
+    at_node = [&](const ScriptStateNode&) {
+        if (x == -1) x = TextScript::GetArgValue(u"X", -2);
+        JumpRequest = JUMP_TITLE;
+    };
+    EXPECT_EQ(Play(kSessionTitle), kSessionTitle);
+    EXPECT_TRUE(AllStepsTaken()) << StepsLeft();
+    EXPECT_EQ(titles_shown, 1);
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(Order()[0], "LAB PRSK") << "on from the saved page";
+    EXPECT_EQ(x, 7);
+    EXPECT_EQ(Attached(), 0);
+}
+
+TEST_F(ScreensTest, TheSubmenusReplaceTheButtonsInPlaceAndTheRightButtonLeavesThem) {
+    constexpr int kSettings = 256, kExtras = 512;
+    const auto submenuUp = [this](int column, std::initializer_list<int> rows, std::initializer_list<int> empty) {
+        for (int row : rows)
+            if (!ShowsButton(column, row, false)) return false;
+        for (int row : empty)
+            if (!ShowsBackgroundAt(row)) return false;
+        return true;
+    };
+    const POINT away{20, 20};
+    At("settings", [this] { Click(InSlot(3)); });
+    When("settings up", [&] { return submenuUp(kSettings, {0, 1, 2, 5}, {3, 4}); }, [&] { Move(InSlot(1)); });
+    When("sound settings lit", [&] { return ShowsButton(kSettings, 1, true); }, [&] { RightClick(away); });
+    When("title again", [&] { return TitleMenuUp(); }, [&] { Click(InSlot(3)); });
+    When("settings again", [&] { return submenuUp(kSettings, {0, 1, 2, 5}, {3, 4}); }, [&] { Click(InSlot(5)); });
+    When("back button", [&] { return ShowsButton(0, 5, true); }, [&] { Click(InSlot(4)); });
+    When("extras up", [&] { return submenuUp(kExtras, {0, 1, 5}, {2, 3, 4}); }, [&] { RightClick(away); });
+    When("title once more", [&] { return TitleMenuUp(); }, [&] { Click(InSlot(4)); });
+    // Both buttons at once on the album: the extras menu takes the left one.
+    When("extras again", [&] { return submenuUp(kExtras, {0, 1, 5}, {2, 3, 4}); }, [&] { ClickBoth(InSlot(0)); });
+    When("album", [&] { return PlayingOn(0) == "M_ALBUM"; }, [&] {
+        EXPECT_FALSE(ShowsBackgroundAt(2)) << "the album hides the title background";
+        RightClick(away);
+    });
+    When("extras after the album", [&] { return submenuUp(kExtras, {0, 1, 5}, {2, 3, 4}); }, [&] {
+        EXPECT_EQ(PlayingOn(0), "M_TITLE") << "the title music again";
+        // Back to the title from the window menu while the extras are up.
+        platform_.Command(kMenuBackToTitle);
+    });
+    EXPECT_EQ(Play(), kSessionTitle);
+    EXPECT_TRUE(AllStepsTaken()) << StepsLeft();
+    EXPECT_EQ(Attached(), 0);
+    EXPECT_TRUE(seen.empty());
+}
+
+TEST_F(ScreensTest, TheSettingsMenuOpensTheSettingsAndHeroNameDialogs) {
+    constexpr int kSettings = 256;
+    std::vector<std::string> dialogs;
+    // Each dialog opens over its button shown normal again.
+    const auto look = [this, &dialogs](platform::HeadlessDialog& d, int row) {
+        dialogs.push_back(Utf16ToUtf8(d.title()));
+        EXPECT_TRUE(ShowsButton(kSettings, row, false)) << row;
+    };
+    At("settings", [this] { Click(InSlot(3)); });
+    When("settings up", [this] { return ShowsButton(kSettings, 0, false); }, [&] {
+        platform_.PushDialogHandler([&](platform::HeadlessDialog& d) {
+            look(d, 0);
+            d.CloseBox();
+        });
+        Click(InSlot(0));
+    });
+    When("sound settings", After(10), [&] {
+        platform_.PushDialogHandler([&](platform::HeadlessDialog& d) {
+            look(d, 1);
+            d.Click(IDC_BGM_OFF);
+            d.Click(1);
+        });
+        Click(InSlot(1));
+    });
+    When("hero names", After(10), [&] {
+        platform_.PushDialogHandler([&](platform::HeadlessDialog& d) {
+            look(d, 2);
+            d.Type(IDC_HERO_FIRST, U("山田"));
+            d.Type(IDC_HERO_LAST, U("太郎"));
+            d.Click(1);
+        });
+        Click(InSlot(2));
+    });
+    When("back", After(10), [this] { Click(InSlot(5)); });
+    At("leave", [this] { Click(InSlot(5)); });
+    EXPECT_EQ(Play(), kSessionLeave);
+    EXPECT_TRUE(AllStepsTaken()) << StepsLeft();
+    EXPECT_EQ(dialogs, (std::vector<std::string>{"システム設定", "サウンド設定", "主人公名変更"}));
+    EXPECT_EQ(ConfigData.enableBgm, 0);
+    EXPECT_EQ(HeroName(1), U("山田"));
+    EXPECT_EQ(HeroName(2), U("太郎"));
+    EXPECT_EQ(Attached(), 0);
+}
+
+}  // namespace
+}  // namespace nesu::test
