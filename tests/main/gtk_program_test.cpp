@@ -56,9 +56,10 @@ std::vector<uint32_t> ShownOnScreen(const std::string& window, const std::vector
 }
 
 TEST(GtkProgram, ReachesTheTitleAndTheCloseBoxWithYesEndsItWithExitCode0) {
-    // What the brand splash looks like during its hold, from a headless run.
+    // What the title looks like, from a headless run: still, until the
+    // player acts.
     ProgramRun reference;
-    reference.script = "200 screenshot shots/title.png\n200 mark title\n";
+    reference.script = "700 screenshot shots/title.png\n700 mark title\n";
     const ProgramResult ref = reference.Run();
     ASSERT_TRUE(ref.Reached("title")) << ref.err;
     const Picture title = reference.Shot("title");
@@ -78,7 +79,9 @@ TEST(GtkProgram, ReachesTheTitleAndTheCloseBoxWithYesEndsItWithExitCode0) {
     while (!window.empty() && window.back() == '\n') window.pop_back();
     ASSERT_FALSE(window.empty()) << "no window: " << run.StandardError();
 
-    // The splash stands still for five seconds.
+    // The brand splash ends by itself; then the title stands still. The
+    // pointer is kept off the title's buttons.
+    Output("xdotool mousemove 0 0");
     std::vector<uint32_t> shown;
     const auto deadline = Clock::now() + std::chrono::seconds(40);
     while (Clock::now() < deadline && shown != expected) {

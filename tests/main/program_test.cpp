@@ -32,10 +32,15 @@ std::string SkipSplash(int at = 20) {
            "+1 button-up left\n";
 }
 
-// Script lines from frame `at`: the splash taken away and the first page's
+// Script lines from frame `at`: the splash taken away, the title's
+// "はじめから" clicked once the title has risen, and the first page's
 // message printed and waiting (mark "page"). Lines after it count on.
 std::string ToFirstPage(int at = 20) {
     return SkipSplash(at) +
+           "+40 screenshot shots/title.png\n"
+           "+0 move 640 368\n"
+           "+2 button-down left\n"
+           "+1 button-up left\n"
            "+250 screenshot shots/page.png\n"
            "+0 mark page\n";
 }
@@ -75,8 +80,10 @@ TEST(Program, TheFirstStartMakesTheSettingsFolderAndWritesEveryKey) {
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_TRUE(r.Reached("page")) << r.err;
     EXPECT_GT(LitPixels(run.Shot("splash")), 100000u) << "the brand splash is on screen";
+    EXPECT_GT(LitPixels(run.Shot("title")), 100000u) << "then the title";
     EXPECT_GT(LitPixels(run.Shot("page")), 100000u) << "then the game's first page";
-    EXPECT_NE(run.Shot("splash"), run.Shot("page"));
+    EXPECT_NE(run.Shot("splash"), run.Shot("title"));
+    EXPECT_NE(run.Shot("title"), run.Shot("page"));
     EXPECT_TRUE(fs::is_directory(run.SettingsFolder()));
     EXPECT_EQ(run.Ini(), kDefaultSettingsText);
     EXPECT_TRUE(fs::exists(run.SettingsFolder() / "save.dat")) << "the session's save database lives beside it";
@@ -545,7 +552,7 @@ std::string Utf16Bytes(const std::string& utf8) {
     return std::string(reinterpret_cast<const char*>(text.data()), text.size() * 2);
 }
 
-TEST(Program, SaveAndLoadThroughTheMenu) {
+TEST(Program, SaveAndLoadThroughTheMenuAndBackToTheTitle) {
     ProgramRun run;
     run.script = ToFirstPage() +
                  "+1 command 40010\n"
@@ -563,6 +570,8 @@ TEST(Program, SaveAndLoadThroughTheMenu) {
                  "+0 dialog select 1021 2\n"
                  "+0 dialog click 1\n"
                  "+200 screenshot shots/loaded.png\n"
+                 "+1 command 40003\n"
+                 "+100 screenshot shots/title-again.png\n"
                  "+0 mark done\n";
     const ProgramResult r = run.Run();
     EXPECT_EQ(r.exitCode, 0) << r.err;
@@ -571,9 +580,10 @@ TEST(Program, SaveAndLoadThroughTheMenu) {
     EXPECT_FALSE(SameButTheButtons(run.Shot("page"), run.Shot("notice"))) << "セーブしました is shown";
     EXPECT_FALSE(SameButTheButtons(run.Shot("page"), run.Shot("second")));
     EXPECT_TRUE(SameButTheButtons(run.Shot("page"), run.Shot("loaded"))) << "the saved page again";
+    EXPECT_EQ(run.Shot("title"), run.Shot("title-again"));
 }
 
-TEST(Program, TheSettingsDialogsAndTheNameFromTheMenu) {
+TEST(Program, TheSettingsDialogsTheNameAndTheManualFromTheMenu) {
     ProgramRun run;
     run.script = ToFirstPage() +
                  // The sound settings: the main volume to its right end.
@@ -593,6 +603,11 @@ TEST(Program, TheSettingsDialogsAndTheNameFromTheMenu) {
                  "+0 dialog type 1061 山田\n"
                  "+0 dialog type 1062 太郎\n"
                  "+0 dialog click 1\n"
+                 // The manual over the game, left with the right button.
+                 "+10 command 40030\n"
+                 "+60 screenshot shots/manual.png\n"
+                 "+1 button-down right\n"
+                 "+1 button-up right\n"
                  "+60 mark done\n";
     const ProgramResult r = run.Run();
     EXPECT_EQ(r.exitCode, 0) << r.err;
@@ -604,6 +619,9 @@ TEST(Program, TheSettingsDialogsAndTheNameFromTheMenu) {
     const std::string common = ReadSaveFile(run.SettingsFolder() / "save.dat").common;
     EXPECT_NE(common.find(Utf16Bytes("山田")), std::string::npos) << "the names are kept with the COMMON row";
     EXPECT_NE(common.find(Utf16Bytes("太郎")), std::string::npos);
+    const Picture manual = run.Shot("manual");
+    EXPECT_GT(LitPixels(manual), 100000u);
+    EXPECT_FALSE(SameButTheButtons(run.Shot("page"), manual));
 }
 
 TEST(Program, TheVariablesWindowOfTheDebugMenuAtAPageBreak) {
