@@ -177,6 +177,7 @@ TEST(Program, TheSpeedAndScreenCommandsAreWrittenBackAsTheirSettings) {
         {{40017, 40019}, "MessageWait", "1"}, {{40017, 40020}, "MessageWait", "0"},
         {{40025, 40022}, "MessageSkip", "4"}, {{40022, 40023}, "MessageSkip", "3"},
         {{40022, 40024}, "MessageSkip", "2"}, {{40022, 40025}, "MessageSkip", "1"},
+        {{40022, 40021}, "MessageSkip", "0"},  // the level without an item
         {{40001}, "FullScreen", "1"},         {{40001, 40001}, "FullScreen", "0"},
     };
     for (const auto& row : rows) {
@@ -325,6 +326,7 @@ TEST(Program, TheCloseBoxAndExitAskWithNoAsTheDefault) {
     run.script = SkipSplash() +
                  "+10 close\n"
                  "+10 command 40000\n"
+                 "+10 command 40002\n"  // F10's command: nothing of its own
                  "+10 mark kept\n"
                  "+10 command 40005\n"  // a setting to find written back
                  "+10 close\n"
