@@ -509,18 +509,30 @@ TEST(Program, FailuresOfTheStartShowTheirBoxAndEndWithExitCode1) {
     }
 }
 
-TEST(Program, TheLoadCommandOpensTheLoadDialogAndCancelChangesNothing) {
-    ProgramRun run;
-    run.script = ToFirstPage() +
-                 "+30 command 40011\n"
-                 "dialog mark load\n"
-                 "+0 dialog escape\n"
-                 "+30 mark after\n";
-    const ProgramResult r = run.Run();
-    EXPECT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_TRUE(r.Reached("load")) << r.err;
-    EXPECT_TRUE(r.Reached("after")) << "the game goes on";
-    EXPECT_TRUE(r.Boxes().empty()) << r.err;
+TEST(Program, TheLoadDialogAndTheVariablesWindowOpenFromTheMenuAndEscapeChangesNothing) {
+    const struct {
+        const char* what;
+        std::vector<std::string> args;
+        int command;
+    } cases[] = {
+        {"the load dialog", {}, 40011},
+        {"the variables window of the debug menu, at a page break", {"-d"}, 40013},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ProgramRun run;
+        run.args = c.args;
+        run.script = ToFirstPage() + "+30 command " + std::to_string(c.command) +
+                     "\n"
+                     "dialog mark opened\n"
+                     "+0 dialog escape\n"
+                     "+30 mark after\n";
+        const ProgramResult r = run.Run();
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_TRUE(r.Reached("opened")) << r.err;
+        EXPECT_TRUE(r.Reached("after")) << "the game goes on";
+        EXPECT_TRUE(r.Boxes().empty()) << r.err;
+    }
 }
 
 // The slot numbers of save.dat's entries, and the bytes of its COMMON row.
@@ -624,20 +636,6 @@ TEST(Program, TheSettingsDialogsTheNameAndTheManualFromTheMenu) {
     const Picture manual = run.Shot("manual");
     EXPECT_GT(LitPixels(manual), 100000u);
     EXPECT_FALSE(SameButTheButtons(run.Shot("page"), manual));
-}
-
-TEST(Program, TheVariablesWindowOfTheDebugMenuAtAPageBreak) {
-    ProgramRun run;
-    run.args = {"-d"};
-    run.script = ToFirstPage() +
-                 "+1 command 40013\n"
-                 "dialog mark variables\n"
-                 "+0 dialog escape\n"
-                 "+10 mark done\n";
-    const ProgramResult r = run.Run();
-    EXPECT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_TRUE(r.Reached("variables")) << r.err;
-    EXPECT_TRUE(r.Reached("done")) << r.err;
 }
 
 TEST(Program, AnInstalledProgramFindsItsDataInTheDataFolderBesideBin) {
