@@ -3,15 +3,16 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <climits>
-#include <optional>
+#include <iterator>
 
 #include "lib/file.h"
 #include "lib/format.h"
 #include "main/command_line.h"
 #include "main/settings_folder.h"
 #include "platform/profile.h"
+#include "script/config/value_formats.h"
 #include "script/frame/frame_loop.h"
+#include "script/session/speeds_volumes.h"
 #include "script/state/game_state.h"
 #include "sound/sound_manager.h"
 
@@ -20,55 +21,22 @@ namespace nesu {
 namespace {
 
 constexpr int kDefaultRed = 64, kDefaultGreen = 64, kDefaultBlue = 240, kDefaultAlpha = 160;
-constexpr int kMessageWaitLevels = 4;  // 0..3
-constexpr int kMessageSkipLevels = 5;  // 0..4
-
-bool IsBlank(char16_t c) { return c == u' ' || (c >= u'\t' && c <= u'\r'); }
-
-// One decimal number from text[i] on, as scanf's %d reads it: blanks, a
-// sign, at least one digit. Moves i past it; nullopt when there is none.
-std::optional<int> ScanDecimal(std::u16string_view text, size_t& i) {
-    while (i < text.size() && IsBlank(text[i])) ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) negative = text[i++] == u'-';
-    if (i >= text.size() || text[i] < u'0' || text[i] > u'9') return std::nullopt;
-    long long v = 0;
-    for (; i < text.size() && text[i] >= u'0' && text[i] <= u'9'; ++i) {
-        if (v <= INT_MAX) v = v * 10 + (text[i] - u'0');
-    }
-    if (negative) v = -v;
-    if (v > INT_MAX) return INT_MAX;
-    if (v < INT_MIN) return INT_MIN;
-    return static_cast<int>(v);
-}
-
-// wtoi: the number at the start of the text, 0 without one.
-int Decimal(std::u16string_view text) {
-    size_t i = 0;
-    return ScanDecimal(text, i).value_or(0);
-}
+constexpr int kMessageWaitLevels = static_cast<int>(std::size(MessageSpeedTable));  // 0..3
+constexpr int kMessageSkipLevels = static_cast<int>(std::size(AutoSpeedTable));     // 0..4
 
 uint8_t Low8(int v) { return static_cast<uint8_t>(v); }
 
 // The reading of the text, or the code default for an empty one.
-int DecimalOr(std::u16string_view text, int code_default) { return text.empty() ? code_default : Decimal(text); }
+int DecimalOr(std::u16string_view text, int code_default) { return text.empty() ? code_default : ReadDecimal(text); }
 int NotNegativeOr(std::u16string_view text, int negative, int code_default) {
     int v = DecimalOr(text, code_default);
     return v < 0 ? negative : v;
 }
 
 void ReadBaseColor(std::u16string_view text, CONFIGDATA& c) {
+    // The numbers not given keep the code defaults.
     int values[4] = {kDefaultRed, kDefaultGreen, kDefaultBlue, kDefaultAlpha};
-    size_t i = 0;
-    for (int k = 0; k < 4; ++k) {
-        if (k > 0) {
-            if (i >= text.size() || text[i] != u',') break;
-            ++i;
-        }
-        std::optional<int> v = ScanDecimal(text, i);
-        if (!v) break;
-        values[k] = *v;
-    }
+    ScanIntList(text, values, 4);
     c.red = Low8(values[0]);
     c.green = Low8(values[1]);
     c.blue = Low8(values[2]);

@@ -1,4 +1,6 @@
 // The run loop and the base command handler.
+#include <optional>
+
 #include "lib/debug.h"
 #include "lib/exception.h"
 #include "lib/path.h"
@@ -61,6 +63,8 @@ ScriptStateNode* ScriptStateGroup::StartNode(int page) {
 int ScriptStateGroup::Run(int page) {
     Prepare();
     int result = RUN_ENDED;
+    // An error raised by a command ends the run in order and then leaves it.
+    std::optional<ExceptionHandle> error;
     {
         // Menu jumps raised by the frames of the run (not by EndRun) end up
         // here.
@@ -75,9 +79,9 @@ int ScriptStateGroup::Run(int page) {
             DebugPrintf(u"%s(%d): Runtime Error: %s\n", m_strFileName, e.line, e.message);
             throw MakeException(m_strFileName, e.line, kExceptionError, u"%s", e.message);
         } catch (const ExceptionHandle& e) {
-            // The quiet quit ends the run silently; any other error that ends a
-            // run is still reported so that it leaves a trace.
-            if (e.type != kExceptionQuit) WriteExceptionReport(e);
+            // The quiet quit ends the run silently; any other error is
+            // thrown on once the run has ended, for the game to report.
+            if (e.type != kExceptionQuit) error = e;
             result = RUN_ENDED;
         } catch (const ScriptException& e) {
             if (e.code == SCRIPTEX_TITLE || e.code == SCRIPTEX_LOAD) {
@@ -91,6 +95,7 @@ int ScriptStateGroup::Run(int page) {
         }
     }
     EndRun();
+    if (error) throw *error;
     return result;
 }
 

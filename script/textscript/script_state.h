@@ -86,7 +86,9 @@ public:
     // Called when a run ends (not after a script error).
     virtual void EndRun();
     // Runs from the start (page -1) or from after PAGE node number page;
-    // one of the RunResult codes.
+    // one of the RunResult codes (RUN_ENDED also after the quiet quit). An
+    // error exception raised by a command ends the run (EndRun) and is then
+    // thrown on; a script error leaves at once as an error exception.
     virtual int Run(int page);
     virtual int Notify(int code, int a, int b);
 

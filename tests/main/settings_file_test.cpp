@@ -157,36 +157,13 @@ TEST_F(SettingsFileTest, EveryKeyReadsAsItsTableSays) {
     }
 }
 
-constexpr const char* kNewFile =
-    "[nesu]\n"
-    "FullScreen=0\n"
-    "DisplaySpeed=0\n"
-    "TextSkip1=1\n"
-    "TextSkip2=1\n"
-    "BaseColor=64,64,240,160\n"
-    "FontName=ＭＳ 明朝\n"
-    "EnableVoice=1\n"
-    "EnableBgm=1\n"
-    "EnableSe=1\n"
-    "MainVolume=50\n"
-    "BgmVolume=50\n"
-    "VoiceVolume=50\n"
-    "SeVolume=50\n"
-    "SkipFrame=1\n"
-    "RefreshRate=0\n"
-    "SoundFreq=0\n"
-    "SoundPriority=0\n"
-    "StreamSize=4\n"
-    "MessageWait=2\n"
-    "MessageSkip=3\n";
-
 TEST_F(SettingsFileTest, AFirstStartMakesTheFolderAndTheWriteBackEveryKeyInOrder) {
     Start();
     EXPECT_TRUE(std::filesystem::is_directory(dir_.Path("docs/brindlecot/nesu_trial")));
     EXPECT_EQ(Utf16ToUtf8(SettingsFile), IniPath());
     EXPECT_FALSE(std::filesystem::exists(IniPath())) << "nothing is written before the end";
     ASSERT_TRUE(WriteSettings(SettingsFile, {}));
-    EXPECT_EQ(ReadIni(), kNewFile);
+    EXPECT_EQ(ReadIni(), test::kDefaultSettingsText);
 
     // What was written reads back as it was.
     CONFIGDATA before = ConfigData;

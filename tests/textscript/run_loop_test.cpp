@@ -25,24 +25,18 @@ protected:
     RecordingGroup g_;
 };
 
-const std::vector<std::string> kSixLineReport = {
-    "Exception Error:\n", "    Type: 0\n", "  Source: sound\n", "    Line: 9\n",
-    "     Ptr: 0000000000000000\n", " Message: no device\n"};
-
 TEST_F(RunLoop, ExceptionsThatEndARun) {
     const struct {
         const char* name;
         std::function<void()> raise;
         int result;
         bool snapshot;
-        std::vector<std::string> output;
     } cases[] = {
-        {"title", [] { throw ScriptException(SCRIPTEX_TITLE); }, RUN_TITLE, true, {}},
-        {"load", [] { throw ScriptException(SCRIPTEX_LOAD); }, RUN_LOAD, true, {}},
-        {"rewind", [] { throw ScriptException(SCRIPTEX_REWIND); }, RUN_REWIND, false, {}},
-        {"interrupt", [] { throw ScriptException(SCRIPTEX_INTERRUPT); }, 0, false, {}},
-        {"quit", [] { throw MakeException(u"frame", 1, kExceptionQuit, u"Quit"); }, 0, false, {}},
-        {"error", [] { throw MakeException(u"sound", 9, kExceptionError, u"no device"); }, 0, false, kSixLineReport},
+        {"title", [] { throw ScriptException(SCRIPTEX_TITLE); }, RUN_TITLE, true},
+        {"load", [] { throw ScriptException(SCRIPTEX_LOAD); }, RUN_LOAD, true},
+        {"rewind", [] { throw ScriptException(SCRIPTEX_REWIND); }, RUN_REWIND, false},
+        {"interrupt", [] { throw ScriptException(SCRIPTEX_INTERRUPT); }, 0, false},
+        {"quit", [] { throw MakeException(u"frame", 1, kExceptionQuit, u"Quit"); }, 0, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -58,10 +52,31 @@ TEST_F(RunLoop, ExceptionsThatEndARun) {
         EXPECT_EQ(g.end_runs, 1);
         EXPECT_EQ(Describe(*g.m_pCurrentNode), "MESSAGE[あ] L3");
         EXPECT_EQ(SavedVariables.size(), c.snapshot ? 1u : 0u);
-        std::vector<std::string> output;
-        for (const auto& piece : debug_.pieces()) output.push_back(ToUtf8(piece));
-        EXPECT_EQ(output, c.output);
+        EXPECT_EQ(debug_.text(), u"") << "nothing is reported";
     }
+}
+
+TEST_F(RunLoop, AnErrorOfACommandEndsTheRunAndIsThrownOn) {
+    RecordingGroup& g = Make(".PST a = 5\nあ\n.DOF\n");
+    int end_runs_at_throw = -1;
+    g.hook = [&](const ScriptStateNode& n) {
+        if (n.m_nKind == MESSAGE) throw MakeException(u"sound", 9, kExceptionError, u"no device");
+    };
+    try {
+        g.Run(-1);
+        ADD_FAILURE() << "returned";
+    } catch (const ExceptionHandle& e) {
+        end_runs_at_throw = g.end_runs;
+        EXPECT_EQ(e.type, kExceptionError);
+        EXPECT_EQ(e.source_view(), u"sound");
+        EXPECT_EQ(e.line, 9);
+        EXPECT_EQ(e.message_view(), u"no device");
+    }
+    EXPECT_EQ(end_runs_at_throw, 1) << "the run ended in order before the error left it";
+    EXPECT_EQ(g.trace, (std::vector<std::string>{"PST=[A,5]", "MESSAGE[あ]"}));
+    EXPECT_EQ(Var(u"A"), 5) << "the variables keep what the commands set";
+    EXPECT_EQ(SavedVariables.size(), 0u);
+    EXPECT_EQ(debug_.text(), u"") << "the game reports it, not the run loop";
 }
 
 // A run whose commands run frames: the frame step over a window, its input

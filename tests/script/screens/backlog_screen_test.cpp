@@ -235,13 +235,12 @@ TEST_F(BacklogTest, AFaceNumberOutsideTheSheetIsAConfigError) {
         SCOPED_TRACE(number);
         UseScript("@VA\n一\n\n二\n", BacklogMembers(std::string("<face chr=\"V\" number=\"") + number + "\"/>"));
         seen.clear();
-        DebugCapture debug;
         OpenAt(1, 40, nullptr);
-        EXPECT_EQ(Play(), kSessionLeave);
+        // The run ends in order and its error leaves the session.
+        const Thrown e = ErrorOf([&] { Play(); });
         StopWatching();
-        EXPECT_NE(debug.text().find(U("config.xml: the face number ") + U(number) +
-                                    U(" of <system/backlog/face> lies outside the face sheet 'title/backlogface'.")),
-                  std::u16string::npos);
+        EXPECT_EQ(e.message, U("config.xml: the face number ") + U(number) +
+                                 U(" of <system/backlog/face> lies outside the face sheet 'title/backlogface'."));
         EXPECT_EQ(Seen("MESSAGE", "二"), nullptr) << "the run ended";
         EXPECT_EQ(ExtraScreenViews(), 0);
     }

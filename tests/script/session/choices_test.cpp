@@ -371,9 +371,9 @@ TEST_F(PlayerTest, AMissingPictureOfTheSelectScreenEndsTheRunWithItsError) {
     auto pictures = SelectPictures();
     pictures.erase("select/SEL_C_1.png");
     UseScript(".SSL 1\n\n.LAB L1\n", pictures, SixJudgeBlocks());
-    DebugCapture debug;
-    EXPECT_EQ(Play(), kSessionLeave);
-    EXPECT_NE(debug.text().find(U("Script Error: file not found 'select/SEL_C_1'.")), std::u16string::npos);
+    // The run ends in order and its error leaves the session.
+    const Thrown e = ErrorOf([&] { Play(); });
+    EXPECT_EQ(e.message, U("Script Error: file not found 'select/SEL_C_1'."));
     EXPECT_EQ(Seen("LAB"), nullptr);
     EXPECT_EQ(ExtraScreenViews(), 0) << "the banner and the background went";
 }

@@ -1,0 +1,42 @@
+#include "main/win_main.h"
+
+#include <memory>
+
+#include "dxdraw/dxsurface/library_init.h"
+#include "dxdraw/view/matrix.h"
+#include "lib/text.h"
+#include "main/error_report.h"
+#include "main/win_app.h"
+#include "platform/instance_lock.h"
+#include "platform/platform.h"
+
+namespace nesu {
+
+int WinMain(std::u16string_view command_line) {
+    // Only one copy runs.
+    std::unique_ptr<platform::InstanceLock> lock = platform::InstanceLock::Acquire(Utf16ToUtf8(kWindowClassName));
+    if (!lock) return 0;
+
+    std::unique_ptr<platform::Platform> system = platform::CreatePlatform();
+    platform::ScopedCurrentPlatform current(system.get());
+    DxDraw::InitLibrary(nullptr);
+    MatrixStack_Create(128);
+
+    int code = 0;
+    try {
+        WinApp app;
+        code = app.Run(command_line);
+    } catch (...) {
+        ExceptionHandle e = CurrentExceptionAsError();
+        if (e.type == kExceptionQuit) {
+            code = 0;
+        } else {
+            ShowExceptionReport(e, true);
+            code = 1;
+        }
+    }
+    MatrixStack_Free();
+    return code;
+}
+
+}  // namespace nesu

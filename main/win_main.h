@@ -1,0 +1,19 @@
+// The program's entry.
+//
+// WinMain ends at once with 0 when another copy of the program runs (the
+// platform's single-instance lock on the class "NESU"); otherwise it makes
+// the platform current, prepares the drawing library and the view tree's
+// matrix stack, and runs the WinApp over the command line: the program path
+// followed by the arguments. The exit code is WinApp::Run's: 0, or 1 after
+// an error (its box shown). An exception that leaves the WinApp is reported
+// in the box "Ostrevane 体験版 Exception Error" (standard error gets its
+// report too) and gives 1; the player's quit gives 0.
+#pragma once
+
+#include <string_view>
+
+namespace nesu {
+
+int WinMain(std::u16string_view command_line);
+
+}  // namespace nesu
