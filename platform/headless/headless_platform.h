@@ -33,7 +33,8 @@
 // it. A stopped run that still paces kStopGraceFrames more frames is ended
 // at once with exit code kHungExitCode. A line that waits for a message box
 // or a dialog while the application is in the background (where none can
-// open) stops the run the same way.
+// open), or for a colour of the window (which does not change there), stops
+// the run the same way.
 #pragma once
 
 #include <cstdint>
@@ -274,6 +275,8 @@ private:
     int RunDialogModal(const DialogTemplate& dialog, DialogController& controller);
     void RunDueScript();
     bool Due(const ScriptEntry& e) const;
+    // Whether the window shows a pixel line's colour at its point now.
+    bool ShowsPixel(const ScriptEntry& e) const;
     void EndScriptAfterGrace();
     void Mark(const ScriptEntry& e);
     // Where the script stands, for messages.
@@ -309,6 +312,7 @@ private:
     uint64_t last_line_dialogs_ = 0;    // dialogs_opened_ then
     uint64_t dialogs_opened_ = 0;       // serial of the newest dialog
     bool box_opening_ = false;          // inside a message box, before its answer
+    bool pixel_turned_ = false;         // the waiting pixel line's point showed another colour
     uint64_t script_end_grace_ = 0;
     bool end_quit_sent_ = false;
     uint64_t frame_limit_ = 0;
