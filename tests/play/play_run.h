@@ -7,9 +7,11 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -71,12 +73,12 @@ inline size_t Differing(const Picture& a, const Picture& b, Area area = kWholeSc
 inline bool Same(const Picture& a, const Picture& b, Area area = kWholeScreen) {
     return !a.empty() && Differing(a, b, area) == 0;
 }
-// The smallest area that holds every pixel in which the two differ
-// ({0, 0, 0, 0} when none does).
-inline Area DifferenceBox(const Picture& a, const Picture& b) {
+// The smallest area that holds every pixel of `area` in which the two
+// differ ({0, 0, 0, 0} when none does).
+inline Area DifferenceBox(const Picture& a, const Picture& b, Area area = kWholeScreen) {
     Area box{a.width, a.height, 0, 0};
-    for (int y = 0; y < a.height; ++y)
-        for (int x = 0; x < a.width; ++x)
+    for (int y = area.top; y < area.bottom; ++y)
+        for (int x = area.left; x < area.right; ++x)
             if (a.At(x, y) != b.At(x, y)) {
                 box.left = std::min(box.left, x);
                 box.top = std::min(box.top, y);
@@ -179,6 +181,38 @@ inline size_t DifferingFromPicture(const Picture& shot, Area area, const DataPic
                 }
         }
     return n;
+}
+
+// A character as the game composes her: the body, and the face over it.
+// Only the pixels that are wholly one picture's are kept (opaque); the
+// rest, edges blended with what lies below, are left out (transparent).
+inline DataPicture Figure(const DataPicture& body, const DataPicture& face) {
+    DataPicture out = body;
+    for (size_t i = 0; i < out.pixels.size(); ++i) {
+        const uint32_t f = face.pixels[i], b = body.pixels[i];
+        out.pixels[i] = (f >> 24) == 0xFF ? f : (f >> 24) == 0 && (b >> 24) == 0xFF ? b : 0;
+    }
+    return out;
+}
+// The smallest area of the picture, placed at (x, y), that holds every pixel
+// that is not wholly transparent.
+inline Area VisibleBox(const DataPicture& pic, int x, int y) {
+    Area box{pic.width, pic.height, 0, 0};
+    for (int py = 0; py < pic.height; ++py)
+        for (int px = 0; px < pic.width; ++px)
+            if (pic.At(px, py) >> 24) {
+                box.left = std::min(box.left, px);
+                box.top = std::min(box.top, py);
+                box.right = std::max(box.right, px + 1);
+                box.bottom = std::max(box.bottom, py + 1);
+            }
+    return {box.left + x, box.top + y, box.right + x, box.bottom + y};
+}
+inline bool Inside(Area inner, Area outer) {
+    return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right && inner.bottom <= outer.bottom;
+}
+inline std::ostream& operator<<(std::ostream& out, Area a) {
+    return out << "(" << a.left << ", " << a.top << ")-(" << a.right << ", " << a.bottom << ")";
 }
 
 // Of the picture's opaque pixels inside `area` of the screen once the
