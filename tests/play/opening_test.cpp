@@ -24,45 +24,56 @@ std::string Settings(bool voice, bool music, bool effects) {
            "\nEnableSe=" + (effects ? "1" : "0") + "\n";
 }
 
-TEST(Opening, EachKindOfSoundPlaysWhereTheScenarioHasItAndIsSilentWhereItsSwitchIsOff) {
-    const struct {
-        const char* what;
-        bool voice, music, effects;
-        std::vector<int> sounding;  // the pages at which something sounds
-        std::vector<int> silent;    // and those at which nothing does
-    } rows[] = {
-        {"voices alone: 琴音's three lines", true, false, false, {6, 8, 10}, {1, 2, 3, 4, 5, 7, 9}},
-        {"music alone: the evening theme under every page", false, true, false, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, {}},
-        // The chime rings out while the seventh page is read.
-        {"effects alone: the train until it stops, then the station's chime", false, false, true, {1, 2, 3, 4, 5, 6},
-         {8, 9, 10}},
-        {"nothing switched on", false, false, false, {}, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}},
-    };
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.what);
-        ProgramRun run;
-        run.WriteIni(Settings(row.voice, row.music, row.effects));
-        run.env["NESU_AUDIO_WAV"] = run.Path("sound.wav").string();
-        run.script = PlayScript({"to_title.txt", "opening.txt"});
-        const ProgramResult r = run.Run();
-        EXPECT_EQ(r.exitCode, 0) << r.err;
-        ASSERT_TRUE(r.Reached("page-22")) << r.err;
-        const MixedSound sound = ReadMixedSound(run.Path("sound.wav"));
-        for (int page : row.sounding) {
-            const auto [from, to] = PageSpan(r, page);
-            EXPECT_GT(sound.Level(from, to), 200.0) << "page " << page;
-        }
-        // A voice still speaking when the page is turned stops with the
-        // frame that takes the click.
-        for (int page : row.silent) {
-            const auto [from, to] = PageSpan(r, page);
-            EXPECT_EQ(sound.Peak(from + 2, to), 0) << "page " << page;
-        }
-        if (row.sounding.empty()) {
-            EXPECT_EQ(sound.Peak(0, sound.frames()), 0) << "not a sample from start to end";
-        }
+// A kind of sound heard alone: the pages at which something sounds, and
+// those at which nothing does.
+struct Hearing {
+    const char* name;  // of the test
+    bool voice, music, effects;
+    std::vector<int> sounding;
+    std::vector<int> silent;
+};
+void PrintTo(const Hearing& h, std::ostream* out) { *out << h.name; }
+
+const Hearing kHearings[] = {
+    // 琴音's three lines.
+    {"VoicesAlone", true, false, false, {6, 8, 10}, {1, 2, 3, 4, 5, 7, 9}},
+    // The evening's theme under every page.
+    {"MusicAlone", false, true, false, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, {}},
+    // The train until it stops, then the station's chime, which rings out
+    // while the seventh page is read.
+    {"EffectsAlone", false, false, true, {1, 2, 3, 4, 5, 6}, {8, 9, 10}},
+    {"NothingSwitchedOn", false, false, false, {}, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}},
+};
+
+class OpeningSounds : public testing::TestWithParam<Hearing> {};
+
+TEST_P(OpeningSounds, EachKindPlaysWhereTheScenarioHasItAndIsSilentWhereItsSwitchIsOff) {
+    const Hearing& row = GetParam();
+    ProgramRun run;
+    run.WriteIni(Settings(row.voice, row.music, row.effects));
+    run.env["NESU_AUDIO_WAV"] = run.Path("sound.wav").string();
+    run.script = PlayScript({"to_title.txt", "opening.txt"});
+    const ProgramResult r = run.Run();
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    ASSERT_TRUE(r.Reached("page-22")) << r.err;
+    const MixedSound sound = ReadMixedSound(run.Path("sound.wav"));
+    for (int page : row.sounding) {
+        const auto [from, to] = PageSpan(r, page);
+        EXPECT_GT(sound.Level(from, to), 200.0) << "page " << page;
+    }
+    // A voice still speaking when the page is turned stops with the frame
+    // that takes the click.
+    for (int page : row.silent) {
+        const auto [from, to] = PageSpan(r, page);
+        EXPECT_EQ(sound.Peak(from + 2, to), 0) << "page " << page;
+    }
+    if (row.sounding.empty()) {
+        EXPECT_EQ(sound.Peak(0, sound.frames()), 0) << "not a sample from start to end";
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Switches, OpeningSounds, testing::ValuesIn(kHearings),
+                         [](const testing::TestParamInfo<Hearing>& info) { return std::string(info.param.name); });
 
 // Where a pixel of the screenshot `mid` lies between `from` and `to`, in
 // every channel, at the pixels of the area where those two differ plainly:
