@@ -59,6 +59,12 @@ inline constexpr Area kWholeScreen{0, 0, 800, 600};
 inline constexpr Area kScene{0, 0, 800, 400};
 // The message window's text, left of its buttons.
 inline constexpr Area kMessageText{0, 400, 740, 600};
+// The message window's five buttons (ログ, スキップ, オート, セーブ, ロード),
+// one under the other, and the page cursor below them.
+inline Area WindowButton(int index) { return {752, 440 + 24 * index, 800, 464 + 24 * index}; }
+inline constexpr Area kPageCursor{752, 560, 776, 584};
+
+inline int Channel(uint32_t rgb, int shift) { return static_cast<int>(rgb >> shift & 0xFF); }
 
 // How many pixels of the area differ between two screenshots (every pixel
 // when either is missing).
@@ -73,6 +79,18 @@ inline size_t Differing(const Picture& a, const Picture& b, Area area = kWholeSc
 inline bool Same(const Picture& a, const Picture& b, Area area = kWholeScreen) {
     return !a.empty() && Differing(a, b, area) == 0;
 }
+// Whether two screenshots show the same in the area, each channel within
+// `tolerance` (a translucent layer redrawn in other pieces may come out a
+// step off where the pieces meet).
+inline bool Similar(const Picture& a, const Picture& b, Area area = kWholeScreen, int tolerance = 1) {
+    if (a.empty() || b.empty() || a.width != b.width || a.height != b.height) return false;
+    for (int y = area.top; y < area.bottom; ++y)
+        for (int x = area.left; x < area.right; ++x)
+            for (int shift : {16, 8, 0})
+                if (std::abs(Channel(a.At(x, y), shift) - Channel(b.At(x, y), shift)) > tolerance) return false;
+    return true;
+}
+
 // The smallest area that holds every pixel of `area` in which the two
 // differ ({0, 0, 0, 0} when none does).
 inline Area DifferenceBox(const Picture& a, const Picture& b, Area area = kWholeScreen) {
@@ -88,7 +106,6 @@ inline Area DifferenceBox(const Picture& a, const Picture& b, Area area = kWhole
     if (box.right == 0) box = {0, 0, 0, 0};
     return box;
 }
-inline int Channel(uint32_t rgb, int shift) { return static_cast<int>(rgb >> shift & 0xFF); }
 // The mean of the three channels over the area (0..255).
 inline double Brightness(const Picture& p, Area area = kWholeScreen) {
     if (p.empty()) return -1;
@@ -255,7 +272,14 @@ struct MixedSound {
         for (size_t i = begin; i < end; ++i) sum += static_cast<double>(samples[i]) * samples[i];
         return std::sqrt(sum / static_cast<double>(end - begin));
     }
-    // The frames of the run, in order, in which something sounds.
+    // The last frame of [from, to) in which something sounds (from - 1 when
+    // none does).
+    uint64_t LastSounding(uint64_t from, uint64_t to) const {
+        for (uint64_t f = to; f > from; --f)
+            if (Peak(f - 1, f) > 0) return f - 1;
+        return from - 1;
+    }
+    // The number of frames the sound lasts.
     uint64_t frames() const { return rate ? samples.size() / 2 * 1000000u / 16667u / static_cast<uint64_t>(rate) : 0; }
 };
 
