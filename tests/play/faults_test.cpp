@@ -117,14 +117,14 @@ TEST(Faults, ADamagedSaveDatStopsTheGameBeforeTheTitleWithItsReportAndChangesNot
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         ProgramRun run;
-        PlayOnceAndSave(run);
+        ASSERT_NO_FATAL_FAILURE(PlayOnceAndSave(run));
         const fs::path save_dat = run.SettingsFolder() / "save.dat";
         const int page = RootPage(save_dat, "global");
         ASSERT_GT(page, 1);
         c.damage(save_dat, page);
         const auto before = Files(run.Path("docs"));
 
-        run.script = std::string("15 mark splash\n") + PlayScript("to_title.txt") + "+0 mark no-title\n";
+        run.script = std::string("15 mark splash\n") + PlayScript("to_title.txt");
         const ProgramResult r = run.Run();
         EXPECT_EQ(r.exitCode, 1) << r.err;
         EXPECT_TRUE(r.Reached("splash")) << r.err;
@@ -192,7 +192,7 @@ private:
 
 TEST(Faults, ASaveWhileAnotherProgramHoldsSaveDatFailsVisiblyAndTheOldSlotStays) {
     ProgramRun run;
-    PlayOnceAndSave(run);
+    ASSERT_NO_FATAL_FAILURE(PlayOnceAndSave(run));
     const fs::path save_dat = run.SettingsFolder() / "save.dat";
     const auto before = Files(run.Path("docs"));
     ProgramResult r;
@@ -223,7 +223,7 @@ TEST(Faults, ASaveWhileAnotherProgramHoldsSaveDatFailsVisiblyAndTheOldSlotStays)
 TEST(Faults, SaveDatLockedFromBeforeTheStartStopsTheGameAfterTheBusyTimeoutWithItsReport) {
     // An exclusive lock keeps even the reads of the session's start out.
     ProgramRun run;
-    PlayOnceAndSave(run);
+    ASSERT_NO_FATAL_FAILURE(PlayOnceAndSave(run));
     const auto before = Files(run.Path("docs"));
     ProgramResult r;
     {
@@ -253,7 +253,7 @@ TEST(Faults, AScenarioThatDoesNotCompileInDevelopmentModeStopsTheGameWithItsRepo
     PutLooseDemo(layout);
     ProgramRun run;
     run.program = layout.Program();
-    PlayOnceAndSave(run);
+    ASSERT_NO_FATAL_FAILURE(PlayOnceAndSave(run));
 
     // A jump without its label, in place of a line of the scenario.
     const fs::path start = layout.Path("data/script/data/_start.txt");
@@ -286,7 +286,7 @@ TEST(Faults, AMissingArchiveIsNamedInOneBoxAndEndsTheProgramWithExitCode1) {
         layout.PutDemoArchives("data");
         ProgramRun run;
         run.program = layout.Program();
-        PlayOnceAndSave(run);
+        ASSERT_NO_FATAL_FAILURE(PlayOnceAndSave(run));
         fs::remove(layout.Path("data/" + missing));
         const auto docs_before = Files(run.Path("docs"));
         const auto game_before = Files(layout.Path("data"));
