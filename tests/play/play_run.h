@@ -17,6 +17,7 @@
 
 #include "dxdraw/image/jpeg_decoder.h"
 #include "dxdraw/image/png_decoder.h"
+#include "dxdraw/image/tiff_decoder.h"
 #include "lib/archive/archive.h"
 #include "lib/combase/com_ptr.h"
 #include "lib/text.h"
@@ -130,7 +131,7 @@ struct DataPicture {
     bool empty() const { return pixels.empty(); }
 };
 
-// A member ("K000100.png", "ed01.jpg") of one of the demo's archives,
+// A member ("K000100.png", "ed01.jpg", "thumb/BGA.tif") of one of the demo's archives,
 // decoded.
 inline DataPicture LoadDataPicture(const std::string& archive, const std::string& member) {
     DataPicture out;
@@ -149,6 +150,7 @@ inline DataPicture LoadDataPicture(const std::string& archive, const std::string
     DxDraw::PackedDib dib;
     if (extension == ".jpg") dib = DxDraw::LoadJpeg(bytes, size);
     else if (extension == ".png") dib = DxDraw::LoadPng(bytes, size);
+    else if (extension == ".tif") dib = DxDraw::LoadTiffToDib(bytes, size);
     else if (extension == ".bmp" && size > 14 + 40) {
         // The bitmap follows the file header as it is.
         auto* copy = static_cast<uint8_t*>(std::malloc(size - 14));
