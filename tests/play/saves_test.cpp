@@ -118,5 +118,34 @@ TEST(Saves, AMenuSaveWithAJapaneseCommentAndALoadFromTheTitle) {
     EXPECT_EQ(differing, 0u);
 }
 
+TEST(Saves, TenQuickSavesGoRoundTheRingOfNineAndTheQuickLoadTakesTheNewest) {
+    ProgramRun run;
+    run.script = PlayScript({"to_title.txt", "new_game.txt", "quick_ring.txt"});
+    const ProgramResult r = run.Run();
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    ASSERT_TRUE(r.Reached("loaded")) << r.err;
+
+    // Slots 91 to 99 hold the nine newest, newest first, each one page
+    // before the one above it; the first quick save is gone.
+    const SaveData save = ReadSaveData(run.SettingsFolder() / "save.dat");
+    ASSERT_EQ(save.Numbers(), (std::vector<int>{91, 92, 93, 94, 95, 96, 97, 98, 99}));
+    const int newest = ReadSlotHeader(save.Slot(91)->header).page;
+    for (int number = 91; number <= 99; ++number) {
+        const SlotHeader h = ReadSlotHeader(save.Slot(number)->header);
+        EXPECT_EQ(h.page, newest - (number - 91)) << "slot " << number;
+        EXPECT_EQ(h.comment, "") << "slot " << number;
+    }
+    EXPECT_EQ(save.LastSlot(), -1) << "quick saves do not mark a slot in the dialog";
+    // The load dialog lists them in lines 91 to 99 like any slot.
+    const std::vector<std::string> lines = DialogShown(r.err, "ロード", 1021, 0);
+    ASSERT_EQ(lines.size(), 100u);
+    EXPECT_EQ(lines[90], "89: " + EmptySlotLine(90));
+    for (int number = 91; number <= 99; ++number)
+        EXPECT_EQ(lines[number], std::to_string(number - 1) + ": " + SlotLine(' ', number, ""));
+    // The quick load: the tenth page, where the newest was made.
+    EXPECT_TRUE(SamePage(run.Shot("loaded"), run.Shot("page-10")));
+    EXPECT_FALSE(SamePage(run.Shot("loaded"), run.Shot("page-9")));
+}
+
 }  // namespace
 }  // namespace nesu::test
