@@ -11,8 +11,10 @@ namespace nesu::test {
 namespace {
 
 // The two screenshots show the same page: the picture and the text (the
-// buttons' column aside, whose skip button shows on pages read).
-bool SamePage(const Picture& a, const Picture& b) { return Same(a, b, kScene) && Same(a, b, kMessageText); }
+// buttons' column aside, whose skip button shows on pages read; the
+// translucent window may come out a step off where it was redrawn in
+// pieces).
+bool SamePage(const Picture& a, const Picture& b) { return Similar(a, b, kScene) && Similar(a, b, kMessageText); }
 
 // A pixel of a slot header's thumbnail (140 x 105, rows stored bottom-up,
 // blue, green, red, unused), as 0xRRGGBB.
@@ -145,6 +147,33 @@ TEST(Saves, TenQuickSavesGoRoundTheRingOfNineAndTheQuickLoadTakesTheNewest) {
     // The quick load: the tenth page, where the newest was made.
     EXPECT_TRUE(SamePage(run.Shot("loaded"), run.Shot("page-10")));
     EXPECT_FALSE(SamePage(run.Shot("loaded"), run.Shot("page-9")));
+}
+
+TEST(Saves, CtrlZAnsweredNoChangesNothingAndAnsweredYesPlaysThePageAgainFromItsStart) {
+    ProgramRun run;
+    run.WriteIni("[nesu]\nEnableBgm=0\nEnableSe=0\n");  // the voices alone
+    run.env["NESU_AUDIO_WAV"] = run.Path("sound.wav").string();
+    run.script = PlayScript({"to_title.txt", "new_game.txt", "rewind.txt"});
+    const ProgramResult r = run.Run();
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    ASSERT_TRUE(r.Reached("backlog-again")) << r.err;
+
+    const std::string question = "\"確認\": シナリオを少し戻ります。よろしいですか？";
+    EXPECT_EQ(r.Boxes(), (std::vector<std::string>{question + " -> no", question + " -> yes"}));
+    const MixedSound sound = ReadMixedSound(run.Path("sound.wav"));
+    const Picture page = run.Shot("page-8");
+    // いいえ: the page stays, silent.
+    EXPECT_TRUE(SamePage(run.Shot("kept"), page));
+    EXPECT_EQ(sound.Peak(MarkFrame(r, "kept"), MarkFrame(r, "kept") + 60), 0);
+    // はい: the page is built again (as a load builds it) and its text
+    // prints again from the start, and the voice speaks again; then the
+    // page as it was.
+    EXPECT_GT(Differing(run.Shot("reprinting"), page, kMessageText), 1000u);
+    EXPECT_GT(sound.Level(MarkFrame(r, "back"), MarkFrame(r, "again")), 200.0);
+    EXPECT_TRUE(SamePage(run.Shot("again"), page));
+    // The line is in the backlog once, as before.
+    EXPECT_TRUE(Same(run.Shot("backlog-again"), run.Shot("backlog")));
+    EXPECT_TRUE(ReadSaveData(run.SettingsFolder() / "save.dat").slots.empty());
 }
 
 }  // namespace
