@@ -12,10 +12,6 @@ namespace {
 // Sound settings with the voices alone, so that a voice is all one hears.
 const char kVoicesAlone[] = "[nesu]\nEnableBgm=0\nEnableSe=0\n";
 
-// The two screenshots show the same page: the picture and the text (the
-// buttons' column aside).
-bool SamePage(const Picture& a, const Picture& b) { return Similar(a, b, kScene) && Similar(a, b, kMessageText); }
-
 // The number of red pixels (a hovered answer or choice) in the area.
 size_t RedPixels(const Picture& shot, Area area) {
     size_t n = 0;

@@ -92,6 +92,12 @@ inline bool Similar(const Picture& a, const Picture& b, Area area = kWholeScreen
     return true;
 }
 
+// The two screenshots show the same page: the picture and the text (the
+// buttons' column aside, whose skip button shows on pages read).
+inline bool SamePage(const Picture& a, const Picture& b) {
+    return Similar(a, b, kScene) && Similar(a, b, kMessageText);
+}
+
 // The smallest area that holds every pixel of `area` in which the two
 // differ ({0, 0, 0, 0} when none does).
 inline Area DifferenceBox(const Picture& a, const Picture& b, Area area = kWholeScreen) {

@@ -10,12 +10,6 @@
 namespace nesu::test {
 namespace {
 
-// The two screenshots show the same page: the picture and the text (the
-// buttons' column aside, whose skip button shows on pages read; the
-// translucent window may come out a step off where it was redrawn in
-// pieces).
-bool SamePage(const Picture& a, const Picture& b) { return Similar(a, b, kScene) && Similar(a, b, kMessageText); }
-
 // A pixel of a slot header's thumbnail (140 x 105, rows stored bottom-up,
 // blue, green, red, unused), as 0xRRGGBB.
 uint32_t ThumbnailAt(const std::string& header, int x, int y) {

@@ -28,7 +28,7 @@ TEST(Shell, BackToTheTitleFromTheMenuDuringAPageAndOnTheTitleItself) {
     // はじめから starts over from the first page, read now, so that the
     // skip button shows.
     const Picture again = run.Shot("page-1-again"), first = run.Shot("page-1");
-    EXPECT_TRUE(Same(again, first, kScene) && Same(again, first, kMessageText));
+    EXPECT_TRUE(SamePage(again, first));
     EXPECT_GT(Differing(again, first, WindowButton(1)), 100u);
     EXPECT_TRUE(r.Boxes().empty()) << r.err;
 
