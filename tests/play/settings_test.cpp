@@ -2,8 +2,8 @@
 // closed with OK, as the player sees and hears them and as nesu.ini keeps
 // them: システム設定 (the window's colour, skipping, full screen, the
 // text's face; its Default and a close that keeps everything), サウンド設定
-// (the music louder, then off; the voices off and their test speaking
-// anyway), 名前変更 (an empty name refused), and the menu's speeds.
+// (a close that keeps the music's volume, the music louder, then off; the
+// voices off and their test speaking anyway), 名前変更 (an empty name refused), and the menu's speeds.
 #include <gtest/gtest.h>
 
 #include "tests/play/dialog_log.h"
@@ -74,6 +74,8 @@ TEST(Settings, EachDialogsChangeShowsOrSoundsAtOnceAndLandsInTheSettingsFile) {
                    no_music = MarkFrame(r, "no-music"), test = MarkFrame(r, "voice-test");
     const double before = sound.Level(music, music + 55);
     EXPECT_GT(before, 100.0);
+    const uint64_t cancelled = MarkFrame(r, "cancelled");
+    EXPECT_NEAR(sound.Level(cancelled + 5, cancelled + 60), before, 0.25 * before) << "the close box";
     EXPECT_GT(sound.Level(louder + 5, louder + 60), 1.5 * before);
     EXPECT_EQ(sound.Peak(no_music + 5, test), 0);
     EXPECT_GT(sound.Level(test, test + 60), 200.0) << "the voice test";
