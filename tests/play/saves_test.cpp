@@ -42,12 +42,12 @@ bool ThumbnailShows(const std::string& header, const Picture& shot, double toler
 // The save/load dialog's line of a slot that holds a save of the headless
 // clock's day, with its comment padded to 30 bytes of CP932.
 std::string SlotLine(char lead, int number, const std::string& comment) {
-    char head[32];
+    char head[64];
     std::snprintf(head, sizeof head, "%c%02d 2009/04/01 12:34:56 ", lead, number);
     return head + comment + std::string(30 - Cp932(comment).size(), ' ') + " ";
 }
 std::string EmptySlotLine(int number) {
-    char line[64];
+    char line[96];
     std::snprintf(line, sizeof line, " %02d ----/--/-- --:--:-- --------------------------------", number);
     return line;
 }
