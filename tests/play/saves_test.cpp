@@ -1,5 +1,5 @@
 // Saving and loading the way a player does: セーブする from the menu with a
-// comment in Japanese and ロード from the title; the quick-save ring of the
+// comment in Japanese, ロード from the title and ロードする from the menu; the quick-save ring of the
 // message window's button going round, and its quick load; and Ctrl+Z
 // taking the player back to the start of the page.
 #include <gtest/gtest.h>
@@ -52,7 +52,7 @@ std::string EmptySlotLine(int number) {
     return line;
 }
 
-TEST(Saves, AMenuSaveWithAJapaneseCommentAndALoadFromTheTitle) {
+TEST(Saves, AMenuSaveWithAJapaneseCommentAndLoadsFromTheTitleAndFromTheMenu) {
     ProgramRun run;
     run.script = PlayScript({"to_title.txt", "new_game.txt", "menu_save.txt"});
     const ProgramResult r = run.Run();
@@ -62,8 +62,7 @@ TEST(Saves, AMenuSaveWithAJapaneseCommentAndALoadFromTheTitle) {
     // The first save's dialog: 99 empty lines, none marked or selected.
     const std::vector<std::string> empty = DialogShown(r.err, "セーブ", 1021, 0);
     ASSERT_EQ(empty.size(), 100u);
-    EXPECT_EQ(empty[1], "0: " + EmptySlotLine(1));
-    EXPECT_EQ(empty[99], "98: " + EmptySlotLine(99));
+    for (int n = 1; n <= 99; ++n) EXPECT_EQ(empty[n], std::to_string(n - 1) + ": " + EmptySlotLine(n));
     // The notice after the save.
     EXPECT_GT(Differing(run.Shot("saved-notice"), run.Shot("page-1"), {108, 340, 692, 382}), 5000u);
     // The third dialog: both saves listed, the last one marked and chosen;
@@ -82,6 +81,9 @@ TEST(Saves, AMenuSaveWithAJapaneseCommentAndALoadFromTheTitle) {
     EXPECT_EQ(DialogShown(r.err, "ロード", 1021, 0), both);
     EXPECT_EQ(DialogShown(r.err, "ロード", 1023, 0), std::vector<std::string>{"汐見町に着いた"});
     EXPECT_TRUE(SamePage(run.Shot("loaded"), run.Shot("page-5")));
+    // Slot 3 from the menu's load during that page: the first page again.
+    ASSERT_TRUE(r.Reached("loaded-from-menu")) << r.err;
+    EXPECT_TRUE(SamePage(run.Shot("loaded-from-menu"), run.Shot("page-1")));
 
     // save.dat: the two slots with their comments in CP932, their pages
     // and what they showed and played.
