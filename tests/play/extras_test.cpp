@@ -2,7 +2,8 @@
 // replay's items locked at the first start; after the road home (which
 // shows the sea's picture and passes the opening's scene) the sea's
 // picture and the opening unlocked, the pictures shown in turn, and the
-// opening replayed, left from the menu and played to its end.
+// opening replayed, left from the menu and played to its end; and a load
+// chosen during a replay.
 #include <gtest/gtest.h>
 
 #include "tests/play/play_run.h"
@@ -89,6 +90,30 @@ TEST(Extras, AfterOnePlayTheSeenPictureAndTheOpeningAreUnlockedShownAndReplayed)
     EXPECT_TRUE(Same(run.Shot("replay-again"), run.Shot("replay")));
     EXPECT_TRUE(Same(run.Shot("scene-ended"), run.Shot("replay")));
     EXPECT_TRUE(ReadSaveData(run.SettingsFolder() / "save.dat").slots.empty()) << "no quick save in a replay";
+}
+
+TEST(Extras, ALoadChosenDuringAReplayLeavesTheReplayAndLoadsTheSlot) {
+    // A first play reaches the opening's scene and quick-saves its first
+    // page; the second plays it again from the replay, in the same
+    // documents folder.
+    ProgramRun first;
+    first.script = PlayScript({"to_title.txt", "new_game.txt", "replay_setup.txt"});
+    const ProgramResult r1 = first.Run();
+    EXPECT_EQ(r1.exitCode, 0) << r1.err;
+    ASSERT_TRUE(r1.Reached("page-1")) << r1.err;
+    ASSERT_EQ(ReadSaveData(first.SettingsFolder() / "save.dat").Numbers(), std::vector<int>{91});
+
+    ProgramRun second;
+    second.env["NESU_DOCUMENTS"] = first.Path("docs").string();
+    second.script = PlayScript({"to_title.txt", "replay_load.txt"});
+    const ProgramResult r = second.Run();
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    ASSERT_TRUE(r.Reached("done")) << r.err;
+    EXPECT_TRUE(SamePage(second.Shot("replayed"), first.Shot("page-1")));
+    EXPECT_TRUE(SamePage(second.Shot("loaded"), first.Shot("page-1")));
+    // Out of the replay: the save dialog opens from the menu again.
+    EXPECT_TRUE(r.Reached("save-dialog")) << r.err;
+    EXPECT_FALSE(r.Logged("is greyed")) << r.err;
 }
 
 }  // namespace
