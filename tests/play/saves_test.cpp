@@ -149,7 +149,7 @@ TEST(Saves, CtrlZAnsweredNoChangesNothingAndAnsweredYesPlaysThePageAgainFromItsS
     ProgramRun run;
     run.WriteIni("[nesu]\nEnableBgm=0\nEnableSe=0\n");  // the voices alone
     run.env["NESU_AUDIO_WAV"] = run.Path("sound.wav").string();
-    run.script = PlayScript({"to_title.txt", "new_game.txt", "rewind.txt"});
+    run.script = PlayScript({"to_title.txt", "new_game.txt", "read_to_page_8.txt", "rewind.txt"});
     const ProgramResult r = run.Run();
     EXPECT_EQ(r.exitCode, 0) << r.err;
     ASSERT_TRUE(r.Reached("backlog-again")) << r.err;
@@ -157,7 +157,7 @@ TEST(Saves, CtrlZAnsweredNoChangesNothingAndAnsweredYesPlaysThePageAgainFromItsS
     const std::string question = "\"確認\": シナリオを少し戻ります。よろしいですか？";
     EXPECT_EQ(r.Boxes(), (std::vector<std::string>{question + " -> no", question + " -> yes"}));
     const MixedSound sound = ReadMixedSound(run.Path("sound.wav"));
-    const Picture page = run.Shot("page-8");
+    const Picture page = run.Shot("voice-ended");
     // いいえ: the page stays, silent.
     EXPECT_TRUE(SamePage(run.Shot("kept"), page));
     EXPECT_EQ(sound.Peak(MarkFrame(r, "kept"), MarkFrame(r, "kept") + 60), 0);
