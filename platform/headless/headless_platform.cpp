@@ -17,7 +17,8 @@ constexpr int kMonitorWidth = 1920;
 constexpr int kMonitorHeight = 1080;
 constexpr int kMonitorRefresh = 60;
 
-// Message-box and dialog texts on one line of the log.
+}  // namespace
+
 std::string LogText(std::u16string_view text) {
     std::string s = Utf16ToUtf8(text);
     std::string out;
@@ -28,8 +29,6 @@ std::string LogText(std::u16string_view text) {
     }
     return out;
 }
-
-}  // namespace
 
 // --- the parts ---
 
@@ -297,16 +296,27 @@ bool HeadlessPlatform::Due(const ScriptEntry& e) const {
         case ScriptWait::kFramesAfter: return frame_ - last_line_frame_ >= e.frame;
         case ScriptWait::kMessageBox: return box_opening_;
         case ScriptWait::kDialog: return !open_dialogs_.empty() && open_dialogs_.back()->serial_ > last_line_dialogs_;
+        case ScriptWait::kPixel: return pixel_turned_ && ShowsPixel(e);
     }
     return false;
 }
 
+bool HeadlessPlatform::ShowsPixel(const ScriptEntry& e) const {
+    return e.pixelX < image_.width() && e.pixelY < image_.height() &&
+           image_.PixelAt(e.pixelX, e.pixelY) == e.pixelColor;
+}
+
 void HeadlessPlatform::RunDueScript() {
-    while (script_next_ < script_.size() && Due(script_[script_next_])) {
+    while (script_next_ < script_.size()) {
+        const ScriptEntry& next = script_[script_next_];
+        // A pixel line waits for its colour to come: another colour first.
+        if (next.wait == ScriptWait::kPixel && !ShowsPixel(next)) pixel_turned_ = true;
+        if (!Due(next)) break;
         // Take the line first: whatever Apply does, it runs once.
         ScriptEntry e = script_[script_next_++];
         last_line_frame_ = frame_;
         last_line_dialogs_ = dialogs_opened_;
+        pixel_turned_ = false;
         Apply(e);
     }
 }
@@ -447,6 +457,10 @@ void HeadlessPlatform::Quit() { events_.Push(Event::Simple(EventType::kQuit)); }
 
 void HeadlessPlatform::PushDialogStep(const DialogStep& step) {
     dialog_steps_.push_back([step](HeadlessDialog& d) {
+        if (step.kind == DialogStepKind::kShow) {
+            for (const std::string& line : d.Describe(step.id))
+                std::fprintf(stderr, "headless: dialog \"%s\": %s\n", LogText(d.title()).c_str(), line.c_str());
+        }
         if (!d.Step(step))
             std::fprintf(stderr, "headless: dialog \"%s\": a step on control %d did nothing\n",
                          LogText(d.title()).c_str(), step.id);
@@ -465,6 +479,8 @@ void HeadlessPlatform::WaitEvent() {
         ScriptWait next = script_[script_next_].wait;
         if (next == ScriptWait::kMessageBox || next == ScriptWait::kDialog)
             StopRun("the program waits in the background, where no message box or dialog can open");
+        if (next == ScriptWait::kPixel)
+            StopRun("the program waits in the background, where the window does not change");
         Tick();
     }
 }

@@ -33,7 +33,8 @@
 // it. A stopped run that still paces kStopGraceFrames more frames is ended
 // at once with exit code kHungExitCode. A line that waits for a message box
 // or a dialog while the application is in the background (where none can
-// open) stops the run the same way.
+// open), or for a colour of the window (which does not change there), stops
+// the run the same way.
 #pragma once
 
 #include <cstdint>
@@ -52,6 +53,10 @@
 namespace nesu::platform {
 
 class HeadlessPlatform;
+
+// A message-box or dialog text on one line of the log (UTF-8, line breaks
+// as "\n").
+std::string LogText(std::u16string_view text);
 
 // A dialog of the headless backend: the controls of its template held in
 // memory. The driving calls act as a user would, and notify the controller
@@ -83,6 +88,10 @@ public:
     const Image24* Picture(int id) const;
     // The most characters typing may enter (0: no limit).
     int TextLimit(int id) const;
+    // What the control shows, as the script's "show" step prints it (see
+    // script.h): its text, then each line of a list; none when the control
+    // is missing or removed.
+    std::vector<std::string> Describe(int id) const;
 
     // --- Dialog ---
     void End(int result) override;
@@ -274,6 +283,8 @@ private:
     int RunDialogModal(const DialogTemplate& dialog, DialogController& controller);
     void RunDueScript();
     bool Due(const ScriptEntry& e) const;
+    // Whether the window shows a pixel line's colour at its point now.
+    bool ShowsPixel(const ScriptEntry& e) const;
     void EndScriptAfterGrace();
     void Mark(const ScriptEntry& e);
     // Where the script stands, for messages.
@@ -309,6 +320,7 @@ private:
     uint64_t last_line_dialogs_ = 0;    // dialogs_opened_ then
     uint64_t dialogs_opened_ = 0;       // serial of the newest dialog
     bool box_opening_ = false;          // inside a message box, before its answer
+    bool pixel_turned_ = false;         // the waiting pixel line's point showed another colour
     uint64_t script_end_grace_ = 0;
     bool end_quit_sent_ = false;
     uint64_t frame_limit_ = 0;

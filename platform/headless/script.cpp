@@ -1,6 +1,7 @@
 #include "platform/headless/script.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <charconv>
 #include <cstdlib>
 #include <fstream>
@@ -88,8 +89,10 @@ struct Parser {
 bool ParseDialogStep(Parser& p, DialogStep& step) {
     std::string_view kind = NextWord(p.rest);
     constexpr int kMaxId = 65535;
-    if (kind == "click" || kind == "focus") {
-        step.kind = kind == "click" ? DialogStepKind::kClick : DialogStepKind::kFocus;
+    if (kind == "click" || kind == "focus" || kind == "show") {
+        step.kind = kind == "click"   ? DialogStepKind::kClick
+                    : kind == "focus" ? DialogStepKind::kFocus
+                                      : DialogStepKind::kShow;
         return p.Int("a control id", step.id, -1, kMaxId) && p.End();
     }
     if (kind == "enter" || kind == "escape" || kind == "close") {
@@ -251,6 +254,13 @@ ScriptParseResult ParseScript(std::string_view text, std::string_view base_folde
             e.wait = ScriptWait::kMessageBox;
         } else if (first == "dialog") {
             e.wait = ScriptWait::kDialog;
+        } else if (first == "pixel") {
+            e.wait = ScriptWait::kPixel;
+            int color = 0;
+            if (!p.Int("x", e.pixelX, 0, 65535) || !p.Int("y", e.pixelY, 0, 65535) ||
+                !p.Int("a colour (0x000000 to 0xFFFFFF)", color, 0, 0xFFFFFF))
+                return fail(p.error);
+            e.pixelColor = static_cast<uint32_t>(color);
         } else if (first.front() == '+') {
             std::string_view count = first.substr(1);
             if (count.empty() || count.front() < '0' || count.front() > '9' || !ParseNumber(count, frame))
@@ -259,7 +269,7 @@ ScriptParseResult ParseScript(std::string_view text, std::string_view base_folde
             e.frame = static_cast<uint64_t>(frame);
         } else {
             if (!ParseNumber(first, frame) || frame < 0)
-                return fail("expected a frame number, +frames, box or dialog, got '" + std::string(first) + "'");
+                return fail("expected a frame number, +frames, box, dialog or pixel, got '" + std::string(first) + "'");
             if (static_cast<uint64_t>(frame) < last_frame) return fail("frame numbers must not go down");
             e.frame = last_frame = static_cast<uint64_t>(frame);
         }
@@ -293,6 +303,12 @@ std::string DescribeWait(const ScriptEntry& entry) {
             return std::to_string(entry.frame) + (entry.frame == 1 ? " frame" : " frames") + " after the line before";
         case ScriptWait::kMessageBox: return "a message box";
         case ScriptWait::kDialog: return "a dialog";
+        case ScriptWait::kPixel: {
+            char color[16];
+            std::snprintf(color, sizeof color, "0x%06X", static_cast<unsigned>(entry.pixelColor));
+            return std::string("the colour ") + color + " at " + std::to_string(entry.pixelX) + ", " +
+                   std::to_string(entry.pixelY);
+        }
     }
     return "?";
 }

@@ -15,6 +15,12 @@
 //               takes its answer (so "box answer yes" answers that box)
 //   dialog      when a dialog has opened since the line before it ran: the
 //               line runs once the dialog is set up, before its first step
+//   pixel <x> <y> <colour>
+//               when the window's point x, y turns to the colour (0xRRGGBB):
+//               it has shown another colour in a frame since the line before
+//               it ran, and a presented frame now shows this one (so a wait
+//               for the page cursor after a click waits for the next page's
+//               cursor, not the one still on screen)
 //
 // The actions:
 //
@@ -47,6 +53,15 @@
 //                                  line-forward, page-back, page-forward,
 //                                  start, end, or thumb <pos>
 //       focus <id>                 moves the keyboard focus to a control
+//       show <id>                  prints what the control shows on
+//                                  standard error, one line for its text
+//                                  and one for each line of a list:
+//                                  headless: dialog "TITLE": control ID: "TEXT"
+//                                  headless: dialog "TITLE": control ID line N: "TEXT"
+//                                  each followed by what applies of
+//                                  " checked", " selected", " disabled",
+//                                  " at POSITION" (trackbars); changes
+//                                  nothing
 //   screenshot <file>              writes the window as a PNG file (a
 //                                  relative name is taken from the script's
 //                                  folder)
@@ -80,9 +95,9 @@ enum class ScriptAction : uint8_t {
 };
 
 // What a line waits for (see the file comment).
-enum class ScriptWait : uint8_t { kFrame, kFramesAfter, kMessageBox, kDialog };
+enum class ScriptWait : uint8_t { kFrame, kFramesAfter, kMessageBox, kDialog, kPixel };
 
-enum class DialogStepKind : uint8_t { kClick, kEnter, kEscape, kClose, kType, kSelect, kDoubleClick, kTrack, kFocus };
+enum class DialogStepKind : uint8_t { kClick, kEnter, kEscape, kClose, kType, kSelect, kDoubleClick, kTrack, kFocus, kShow };
 
 struct DialogStep {
     DialogStepKind kind = DialogStepKind::kClose;
@@ -96,6 +111,8 @@ struct ScriptEntry {
     ScriptWait wait = ScriptWait::kFrame;
     uint64_t frame = 0;  // the frame number (kFrame) or the count (kFramesAfter)
     int line = 0;  // in the file, for messages
+    int pixelX = 0, pixelY = 0;  // kPixel: the point
+    uint32_t pixelColor = 0;     // kPixel: the colour waited for, 0xRRGGBB
     ScriptAction action = ScriptAction::kQuit;
     int a = 0;  // scan code, button, x, wheel steps, command id
     int b = 0;  // y
@@ -119,7 +136,7 @@ ScriptParseResult ParseScript(std::string_view text, std::string_view base_folde
 ScriptParseResult ReadScriptFile(const std::string& path);
 
 // How a line's moment reads in messages: "frame 12", "12 frames after the
-// line before", "a message box", "a dialog".
+// line before", "a message box", "a dialog", "the colour 0xFFF4D8 at 760, 570".
 std::string DescribeWait(const ScriptEntry& entry);
 
 }  // namespace nesu::platform

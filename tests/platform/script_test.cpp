@@ -40,10 +40,12 @@ TEST(ScriptReader, EveryActionWithItsArguments) {
         "+12 key-down 1\n"
         "box answer yes\n"
         "dialog dialog enter\n"
-        "33 quit\n",
+        "33 quit\n"
+        "pixel 760 570 0xFFF4D8 button-down left\n"
+        "+0 dialog show 1077\n",
         "/scripts");
     ASSERT_TRUE(r.ok) << r.error;
-    ASSERT_EQ(r.entries.size(), 23u);
+    ASSERT_EQ(r.entries.size(), 25u);
     const auto& e = r.entries;
     EXPECT_EQ(e[0].action, ScriptAction::kKeyDown);
     EXPECT_EQ(e[0].a, 0x1C);
@@ -84,8 +86,16 @@ TEST(ScriptReader, EveryActionWithItsArguments) {
     EXPECT_EQ(e[21].step.kind, DialogStepKind::kEnter);
     EXPECT_EQ(e[22].wait, ScriptWait::kFrame);
     EXPECT_EQ(e[22].frame, 33u);
+    EXPECT_EQ(e[23].wait, ScriptWait::kPixel);
+    EXPECT_EQ(e[23].pixelX, 760);
+    EXPECT_EQ(e[23].pixelY, 570);
+    EXPECT_EQ(e[23].pixelColor, 0xFFF4D8u);
+    EXPECT_EQ(e[23].action, ScriptAction::kButtonDown);
+    EXPECT_EQ(e[24].step.kind, DialogStepKind::kShow);
+    EXPECT_EQ(e[24].step.id, 1077);
     EXPECT_EQ(DescribeWait(e[19]), "12 frames after the line before");
     EXPECT_EQ(DescribeWait(e[20]), "a message box");
+    EXPECT_EQ(DescribeWait(e[23]), "the colour 0xFFF4D8 at 760, 570");
 }
 
 TEST(ScriptReader, MistakesNameTheirLine) {
@@ -94,7 +104,11 @@ TEST(ScriptReader, MistakesNameTheirLine) {
         const char* error;
     } rows[] = {
         {"0 jump\n", "line 1: unknown action 'jump'"},
-        {"x quit\n", "line 1: expected a frame number, +frames, box or dialog, got 'x'"},
+        {"x quit\n", "line 1: expected a frame number, +frames, box, dialog or pixel, got 'x'"},
+        {"pixel 10 quit\n", "line 1: expected y, got 'quit'"},
+        {"pixel 10 20 0x1000000 quit\n", "line 1: expected a colour (0x000000 to 0xFFFFFF), got '0x1000000'"},
+        {"pixel -1 20 0 quit\n", "line 1: expected x, got '-1'"},
+        {"pixel 1 2 0xFF\n", "line 1: expected an action"},
         {"5 quit\n4 quit\n", "line 2: frame numbers must not go down"},
         {"5 quit\n+9 quit\nbox quit\n4 quit\n", "line 4: frame numbers must not go down"},
         {"+ quit\n", "line 1: expected a count of frames after '+', got '+'"},
@@ -352,6 +366,47 @@ TEST(ScriptRun, LinesWaitForABoxADialogOrFramesAfterTheLineBefore) {
     EXPECT_EQ(p.marks().back().name, "next-dialog");
 }
 
+TEST(ScriptRun, AShowStepPrintsWhatAControlShowsAndChangesNothing) {
+    HeadlessPlatform p;
+    p.LoadScript(Lines("0 dialog show 11\n"
+                       "+0 dialog show 12\n"
+                       "+0 dialog show 13\n"
+                       "+0 dialog show 99\n"
+                       "+0 dialog click 1\n"));
+    DialogTemplate t;
+    t.title = u"見る";
+    t.Add(ControlKind::kEdit, 11, u"", 0, 0, 40, 14)
+        .Add(ControlKind::kListBox, 12, u"", 0, 20, 40, 40)
+        .Add(ControlKind::kCheckBox, 13, u"Loop", 0, 70, 40, 14)
+        .Add(ControlKind::kDefaultButton, 1, u"OK", 50, 0, 40, 14);
+    struct Controller : DialogController {
+        void OnInit(Dialog& d) override {
+            d.SetText(11, u"一行目\r\n二行目");
+            d.AddItem(12, u">01 あ");
+            d.AddItem(12, u" 02");
+            d.Select(12, 1);
+            d.SetChecked(13, true);
+            d.Enable(13, false);
+        }
+        void OnCommand(Dialog& d, int id) override {
+            selection = d.Selection(12);
+            d.End(id);
+        }
+        int selection = -2;
+    } c;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(p.dialogs().RunDialog(Owner::kMainWindow, t, c), 1);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(c.selection, 1);
+    EXPECT_EQ(err,
+              "headless: dialog \"見る\": control 11: \"一行目\\n二行目\"\n"
+              "headless: dialog \"見る\": control 12: \"\"\n"
+              "headless: dialog \"見る\": control 12 line 0: \">01 あ\"\n"
+              "headless: dialog \"見る\": control 12 line 1: \" 02\" selected\n"
+              "headless: dialog \"見る\": control 13: \"Loop\" checked disabled\n"
+              "headless: dialog \"見る\": a step on control 99 did nothing\n");
+}
+
 TEST(ScriptRun, AnEndedScriptToldTheProgramToQuitAfterItsGraceAlsoWhileActive) {
     test::TempFolder dir;
     dir.Write("run.txt", "3 mark last\n");
@@ -413,23 +468,65 @@ TEST(ScriptRun, AHungRunIsStoppedAtItsFrameLimitAndNamesWhereItWaits) {
         testing::ExitedWithCode(HeadlessPlatform::kHungExitCode), "the stopped run did not end within 600 frames");
 }
 
-TEST(ScriptRun, AWaitForABoxWhileInTheBackgroundStopsTheRun) {
+TEST(ScriptRun, AWaitThatCannotEndInTheBackgroundStopsTheRun) {
+    const struct {
+        const char* line;
+        std::u16string_view message;
+    } rows[] = {
+        {"dialog dialog enter\n",
+         u"no message box or dialog can open (frame 0; the script waits at line 2 for a dialog)"},
+        {"pixel 1 1 0xFFFFFF mark white\n",
+         u"the window does not change (frame 0; the script waits at line 2 for the colour 0xFFFFFF at 1, 1)"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.line);
+        HeadlessPlatform p;
+        p.LoadScript(Lines((std::string("0 deactivate\n") + row.line).c_str()));
+        Event e;
+        while (p.window().PollEvent(e)) {
+        }
+        testing::internal::CaptureStderr();
+        try {
+            p.window().WaitEvent();
+            ADD_FAILURE() << "no exception";
+        } catch (const ExceptionHandle& ex) {
+            EXPECT_NE(ex.message_view().find(row.message), std::u16string_view::npos) << Utf16ToUtf8(ex.message_view());
+        }
+        testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(p.stopped());
+    }
+}
+
+TEST(ScriptRun, APixelLineWaitsForItsColourToComeToThePoint) {
     HeadlessPlatform p;
-    p.LoadScript(Lines("0 deactivate\ndialog dialog enter\n"));
-    Event e;
-    while (p.window().PollEvent(e)) {
-    }
+    p.window().Create({});
+    auto present = [&](uint32_t rgb) {
+        std::vector<uint8_t> px = Solid(rgb);
+        p.window().presenter().Present({px.data(), 800 * 4, 800, 600}, {0, 0, 800, 600});
+        p.Tick();
+    };
     testing::internal::CaptureStderr();
-    try {
-        p.window().WaitEvent();
-        ADD_FAILURE() << "no exception";
-    } catch (const ExceptionHandle& ex) {
-        EXPECT_NE(ex.message_view().find(u"no message box or dialog can open (frame 0; the script waits at line 2 "
-                                         u"for a dialog)"),
-                  std::u16string_view::npos);
-    }
+    // The point is black at the start: the first line's colour comes with
+    // the first white frame. The second waits for white to come again, so
+    // the white still shown when the first ran does not count.
+    p.LoadScript(Lines("pixel 799 599 0xFFFFFF mark first\n"
+                       "pixel 799 599 0xFFFFFF mark second\n"
+                       "pixel 800 0 0 mark outside\n"));
+    present(0);
+    EXPECT_TRUE(p.marks().empty());
+    present(0xFFFFFF);
+    ASSERT_EQ(p.marks().size(), 1u);
+    EXPECT_EQ(p.marks()[0].frame, 2u);
+    present(0xFFFFFF);
+    present(0xFFFFFE);
+    EXPECT_EQ(p.marks().size(), 1u) << "another colour, but not the one waited for";
+    present(0xFFFFFF);
+    ASSERT_EQ(p.marks().size(), 2u);
+    EXPECT_EQ(p.marks()[1].frame, 5u);
+    present(0);
+    present(0x123456);
+    EXPECT_EQ(p.marks().size(), 2u) << "a point outside the window never shows a colour";
     testing::internal::GetCapturedStderr();
-    EXPECT_TRUE(p.stopped());
 }
 
 TEST(ScriptRun, TheFrameLimitVariable) {
