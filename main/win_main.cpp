@@ -12,13 +12,17 @@
 
 namespace nesu {
 
-int WinMain(std::u16string_view command_line) {
+int WinMain(std::u16string_view command_line, platform::Platform* system) {
     // Only one copy runs.
     std::unique_ptr<platform::InstanceLock> lock = platform::InstanceLock::Acquire(Utf16ToUtf8(kWindowClassName));
     if (!lock) return 0;
 
-    std::unique_ptr<platform::Platform> system = platform::CreatePlatform();
-    platform::ScopedCurrentPlatform current(system.get());
+    std::unique_ptr<platform::Platform> own;
+    if (!system) {
+        own = platform::CreatePlatform();
+        system = own.get();
+    }
+    platform::ScopedCurrentPlatform current(system);
     DxDraw::InitLibrary(nullptr);
     MatrixStack_Create(128);
 

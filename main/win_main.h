@@ -8,12 +8,21 @@
 // an error (its box shown). An exception that leaves the WinApp is reported
 // in the box "Ostrevane 体験版 Exception Error" (standard error gets its
 // report too) and gives 1; the player's quit gives 0.
+//
+// The program runs on the platform given, which stays the caller's (a
+// benchmark hands in a headless platform whose frames it watches), or
+// without one on a platform of its own of the backend that NESU_PLATFORM
+// names.
 #pragma once
 
 #include <string_view>
 
 namespace nesu {
 
-int WinMain(std::u16string_view command_line);
+namespace platform {
+class Platform;
+}
+
+int WinMain(std::u16string_view command_line, platform::Platform* system = nullptr);
 
 }  // namespace nesu

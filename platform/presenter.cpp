@@ -1,6 +1,7 @@
 #include "platform/presenter.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace nesu::platform {
@@ -13,14 +14,18 @@ void RecordingPresenter::Present(const PixelView& source, const RECT& area) {
            std::min({area.right, source.width, width_}), std::min({area.bottom, source.height, height_})};
     if (r.left >= r.right || r.top >= r.bottom || !source.origin) return;
     presented_.push_back(r);
+    // Whole pixels at a time: blue, green and red kept, the fourth byte 0.
+    static_assert(std::endian::native == std::endian::little, "the mask keeps the low three bytes");
+    constexpr uint32_t kColourBytes = 0x00FFFFFF;
+    const size_t n = static_cast<size_t>(r.right - r.left);
     for (int y = r.top; y < r.bottom; ++y) {
-        const uint8_t* src = source.Row(y) + static_cast<size_t>(r.left) * 4;
-        uint8_t* dst = pixels_.data() + (static_cast<size_t>(y) * width_ + r.left) * 4;
-        for (int x = r.left; x < r.right; ++x, src += 4, dst += 4) {
-            dst[0] = src[0];
-            dst[1] = src[1];
-            dst[2] = src[2];
-            dst[3] = 0;
+        const uint8_t* __restrict src = source.Row(y) + static_cast<size_t>(r.left) * 4;
+        uint8_t* __restrict dst = pixels_.data() + (static_cast<size_t>(y) * width_ + r.left) * 4;
+        for (size_t x = 0; x < n; ++x) {
+            uint32_t p;
+            std::memcpy(&p, src + x * 4, 4);
+            p &= kColourBytes;
+            std::memcpy(dst + x * 4, &p, 4);
         }
     }
 }

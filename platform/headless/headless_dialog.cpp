@@ -176,6 +176,7 @@ bool HeadlessDialog::Step(const DialogStep& s) {
         case DialogStepKind::kDoubleClick: return DoubleClickLine(s.id, s.value);
         case DialogStepKind::kTrack: return Track(s.id, s.move, s.value);
         case DialogStepKind::kFocus: return FocusControl(s.id);
+        case DialogStepKind::kShow: return open_ && Find(s.id) != nullptr;  // nothing changes
     }
     return false;
 }
@@ -183,6 +184,24 @@ bool HeadlessDialog::Step(const DialogStep& s) {
 const Image24* HeadlessDialog::Picture(int id) const {
     const Control* c = Find(id);
     return c && c->hasPicture ? &c->picture : nullptr;
+}
+
+std::vector<std::string> HeadlessDialog::Describe(int id) const {
+    std::vector<std::string> lines;
+    const Control* c = Find(id);
+    if (!c) return lines;
+    const std::string control = "control " + std::to_string(id);
+    std::string line = control + ": \"" + LogText(c->text) + "\"";
+    if (c->checked) line += " checked";
+    if (!c->enabled) line += " disabled";
+    if (c->def.kind == ControlKind::kTrackbar) line += " at " + std::to_string(c->position);
+    lines.push_back(line);
+    for (size_t i = 0; i < c->items.size(); ++i) {
+        line = control + " line " + std::to_string(i) + ": \"" + LogText(c->items[i]) + "\"";
+        if (static_cast<int>(i) == c->selection) line += " selected";
+        lines.push_back(line);
+    }
+    return lines;
 }
 
 int HeadlessDialog::TextLimit(int id) const {

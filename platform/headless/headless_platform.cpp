@@ -17,7 +17,8 @@ constexpr int kMonitorWidth = 1920;
 constexpr int kMonitorHeight = 1080;
 constexpr int kMonitorRefresh = 60;
 
-// Message-box and dialog texts on one line of the log.
+}  // namespace
+
 std::string LogText(std::u16string_view text) {
     std::string s = Utf16ToUtf8(text);
     std::string out;
@@ -28,8 +29,6 @@ std::string LogText(std::u16string_view text) {
     }
     return out;
 }
-
-}  // namespace
 
 // --- the parts ---
 
@@ -458,6 +457,10 @@ void HeadlessPlatform::Quit() { events_.Push(Event::Simple(EventType::kQuit)); }
 
 void HeadlessPlatform::PushDialogStep(const DialogStep& step) {
     dialog_steps_.push_back([step](HeadlessDialog& d) {
+        if (step.kind == DialogStepKind::kShow) {
+            for (const std::string& line : d.Describe(step.id))
+                std::fprintf(stderr, "headless: dialog \"%s\": %s\n", LogText(d.title()).c_str(), line.c_str());
+        }
         if (!d.Step(step))
             std::fprintf(stderr, "headless: dialog \"%s\": a step on control %d did nothing\n",
                          LogText(d.title()).c_str(), step.id);

@@ -54,6 +54,10 @@ namespace nesu::platform {
 
 class HeadlessPlatform;
 
+// A message-box or dialog text on one line of the log (UTF-8, line breaks
+// as "\n").
+std::string LogText(std::u16string_view text);
+
 // A dialog of the headless backend: the controls of its template held in
 // memory. The driving calls act as a user would, and notify the controller
 // as the gtk backend would; each returns false, doing nothing, when the
@@ -84,6 +88,10 @@ public:
     const Image24* Picture(int id) const;
     // The most characters typing may enter (0: no limit).
     int TextLimit(int id) const;
+    // What the control shows, as the script's "show" step prints it (see
+    // script.h): its text, then each line of a list; none when the control
+    // is missing or removed.
+    std::vector<std::string> Describe(int id) const;
 
     // --- Dialog ---
     void End(int result) override;

@@ -89,8 +89,10 @@ struct Parser {
 bool ParseDialogStep(Parser& p, DialogStep& step) {
     std::string_view kind = NextWord(p.rest);
     constexpr int kMaxId = 65535;
-    if (kind == "click" || kind == "focus") {
-        step.kind = kind == "click" ? DialogStepKind::kClick : DialogStepKind::kFocus;
+    if (kind == "click" || kind == "focus" || kind == "show") {
+        step.kind = kind == "click"   ? DialogStepKind::kClick
+                    : kind == "focus" ? DialogStepKind::kFocus
+                                      : DialogStepKind::kShow;
         return p.Int("a control id", step.id, -1, kMaxId) && p.End();
     }
     if (kind == "enter" || kind == "escape" || kind == "close") {

@@ -53,6 +53,15 @@
 //                                  line-forward, page-back, page-forward,
 //                                  start, end, or thumb <pos>
 //       focus <id>                 moves the keyboard focus to a control
+//       show <id>                  prints what the control shows on
+//                                  standard error, one line for its text
+//                                  and one for each line of a list:
+//                                  headless: dialog "TITLE": control ID: "TEXT"
+//                                  headless: dialog "TITLE": control ID line N: "TEXT"
+//                                  each followed by what applies of
+//                                  " checked", " selected", " disabled",
+//                                  " at POSITION" (trackbars); changes
+//                                  nothing
 //   screenshot <file>              writes the window as a PNG file (a
 //                                  relative name is taken from the script's
 //                                  folder)
@@ -88,7 +97,7 @@ enum class ScriptAction : uint8_t {
 // What a line waits for (see the file comment).
 enum class ScriptWait : uint8_t { kFrame, kFramesAfter, kMessageBox, kDialog, kPixel };
 
-enum class DialogStepKind : uint8_t { kClick, kEnter, kEscape, kClose, kType, kSelect, kDoubleClick, kTrack, kFocus };
+enum class DialogStepKind : uint8_t { kClick, kEnter, kEscape, kClose, kType, kSelect, kDoubleClick, kTrack, kFocus, kShow };
 
 struct DialogStep {
     DialogStepKind kind = DialogStepKind::kClose;

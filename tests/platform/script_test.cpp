@@ -41,10 +41,11 @@ TEST(ScriptReader, EveryActionWithItsArguments) {
         "box answer yes\n"
         "dialog dialog enter\n"
         "33 quit\n"
-        "pixel 760 570 0xFFF4D8 button-down left\n",
+        "pixel 760 570 0xFFF4D8 button-down left\n"
+        "+0 dialog show 1077\n",
         "/scripts");
     ASSERT_TRUE(r.ok) << r.error;
-    ASSERT_EQ(r.entries.size(), 24u);
+    ASSERT_EQ(r.entries.size(), 25u);
     const auto& e = r.entries;
     EXPECT_EQ(e[0].action, ScriptAction::kKeyDown);
     EXPECT_EQ(e[0].a, 0x1C);
@@ -90,6 +91,8 @@ TEST(ScriptReader, EveryActionWithItsArguments) {
     EXPECT_EQ(e[23].pixelY, 570);
     EXPECT_EQ(e[23].pixelColor, 0xFFF4D8u);
     EXPECT_EQ(e[23].action, ScriptAction::kButtonDown);
+    EXPECT_EQ(e[24].step.kind, DialogStepKind::kShow);
+    EXPECT_EQ(e[24].step.id, 1077);
     EXPECT_EQ(DescribeWait(e[19]), "12 frames after the line before");
     EXPECT_EQ(DescribeWait(e[20]), "a message box");
     EXPECT_EQ(DescribeWait(e[23]), "the colour 0xFFF4D8 at 760, 570");
@@ -361,6 +364,47 @@ TEST(ScriptRun, LinesWaitForABoxADialogOrFramesAfterTheLineBefore) {
     EXPECT_EQ(p.pendingScriptLines(), 1u);
     EXPECT_EQ(p.dialogs().RunDialog(Owner::kMainWindow, inner, c), 2);
     EXPECT_EQ(p.marks().back().name, "next-dialog");
+}
+
+TEST(ScriptRun, AShowStepPrintsWhatAControlShowsAndChangesNothing) {
+    HeadlessPlatform p;
+    p.LoadScript(Lines("0 dialog show 11\n"
+                       "+0 dialog show 12\n"
+                       "+0 dialog show 13\n"
+                       "+0 dialog show 99\n"
+                       "+0 dialog click 1\n"));
+    DialogTemplate t;
+    t.title = u"見る";
+    t.Add(ControlKind::kEdit, 11, u"", 0, 0, 40, 14)
+        .Add(ControlKind::kListBox, 12, u"", 0, 20, 40, 40)
+        .Add(ControlKind::kCheckBox, 13, u"Loop", 0, 70, 40, 14)
+        .Add(ControlKind::kDefaultButton, 1, u"OK", 50, 0, 40, 14);
+    struct Controller : DialogController {
+        void OnInit(Dialog& d) override {
+            d.SetText(11, u"一行目\r\n二行目");
+            d.AddItem(12, u">01 あ");
+            d.AddItem(12, u" 02");
+            d.Select(12, 1);
+            d.SetChecked(13, true);
+            d.Enable(13, false);
+        }
+        void OnCommand(Dialog& d, int id) override {
+            selection = d.Selection(12);
+            d.End(id);
+        }
+        int selection = -2;
+    } c;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(p.dialogs().RunDialog(Owner::kMainWindow, t, c), 1);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(c.selection, 1);
+    EXPECT_EQ(err,
+              "headless: dialog \"見る\": control 11: \"一行目\\n二行目\"\n"
+              "headless: dialog \"見る\": control 12: \"\"\n"
+              "headless: dialog \"見る\": control 12 line 0: \">01 あ\"\n"
+              "headless: dialog \"見る\": control 12 line 1: \" 02\" selected\n"
+              "headless: dialog \"見る\": control 13: \"Loop\" checked disabled\n"
+              "headless: dialog \"見る\": a step on control 99 did nothing\n");
 }
 
 TEST(ScriptRun, AnEndedScriptToldTheProgramToQuitAfterItsGraceAlsoWhileActive) {

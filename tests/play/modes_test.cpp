@@ -1,7 +1,8 @@
 // The reader's modes and the message window's buttons: auto mode waiting
 // for the voice, skipping over the pages read and (when the settings say
 // so) the unread ones, the prologue skipped or not, the five buttons lit,
-// the backlog speaking a line again, and the quick save with its quick load.
+// the backlog speaking a line again (the one whose face is clicked), and the
+// quick save with its quick load.
 #include <gtest/gtest.h>
 
 #include "tests/play/play_run.h"
@@ -11,10 +12,6 @@ namespace {
 
 // Sound settings with the voices alone, so that a voice is all one hears.
 const char kVoicesAlone[] = "[nesu]\nEnableBgm=0\nEnableSe=0\n";
-
-// The two screenshots show the same page: the picture and the text (the
-// buttons' column aside).
-bool SamePage(const Picture& a, const Picture& b) { return Similar(a, b, kScene) && Similar(a, b, kMessageText); }
 
 // The number of red pixels (a hovered answer or choice) in the area.
 size_t RedPixels(const Picture& shot, Area area) {
@@ -92,7 +89,7 @@ TEST(Modes, TheWindowsButtonsTheBacklogSpeakingALineAgainAndAQuickSaveLoadedBack
     ProgramRun run;
     run.WriteIni(kVoicesAlone);
     run.env["NESU_AUDIO_WAV"] = run.Path("sound.wav").string();
-    run.script = PlayScript({"to_title.txt", "new_game.txt", "buttons.txt"});
+    run.script = PlayScript({"to_title.txt", "new_game.txt", "read_to_page_8.txt", "buttons.txt"});
     const ProgramResult r = run.Run();
     EXPECT_EQ(r.exitCode, 0) << r.err;
     ASSERT_TRUE(r.Reached("loaded")) << r.err;
@@ -140,6 +137,53 @@ TEST(Modes, TheWindowsButtonsTheBacklogSpeakingALineAgainAndAQuickSaveLoadedBack
     EXPECT_EQ(RedPixels(run.Shot("yes-lit"), {400, 190, 496, 230}), 0u);
     EXPECT_TRUE(SamePage(run.Shot("loaded"), page));
     EXPECT_GT(sound.Level(MarkFrame(r, "loaded") - 60, MarkFrame(r, "loaded")), 200.0);
+}
+
+// The first sample frame from `frame` on at which something sounds (the
+// sound's end when nothing does).
+size_t FirstSounding(const MixedSound& sound, uint64_t frame) {
+    for (size_t i = sound.At(frame) * 2; i < sound.samples.size(); ++i)
+        if (sound.samples[i] != 0) return i / 2;
+    return sound.samples.size() / 2;
+}
+
+// Whether the sound from sample frame `a` on is the one from `b` on, over
+// a tenth of a second: every sample within 2 (the voices are mixed alone
+// and at the same volume; the starts may lie a sample frame apart).
+bool SameSoundAt(const MixedSound& sound, size_t a, size_t b) {
+    const size_t n = static_cast<size_t>(sound.rate) / 10 * 2;
+    for (int shift : {0, -1, 1}) {
+        const size_t from = b + static_cast<size_t>(shift);
+        if ((a + n / 2) * 2 > sound.samples.size() || (from + n / 2) * 2 > sound.samples.size()) return false;
+        bool same = true;
+        for (size_t i = 0; i < n && same; ++i)
+            same = std::abs(sound.samples[a * 2 + i] - sound.samples[from * 2 + i]) <= 2;
+        if (same) return true;
+    }
+    return false;
+}
+
+TEST(Modes, TheBacklogSpeaksTheLineWhoseFaceIsClickedNotThePagesOwn) {
+    ProgramRun run;
+    run.WriteIni(kVoicesAlone);
+    run.env["NESU_AUDIO_WAV"] = run.Path("sound.wav").string();
+    run.script = PlayScript({"to_title.txt", "new_game.txt", "read_to_page_8.txt", "backlog_voice.txt"});
+    const ProgramResult r = run.Run();
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    ASSERT_TRUE(r.Reached("first-spoken")) << r.err;
+
+    // 琴音's first line began when the sixth page did, her second when the
+    // eighth did; the click on the first face speaks the first again.
+    const MixedSound sound = ReadMixedSound(run.Path("sound.wav"));
+    const size_t first = FirstSounding(sound, MarkFrame(r, "page-5"));
+    const size_t second = FirstSounding(sound, MarkFrame(r, "page-7"));
+    const size_t again = FirstSounding(sound, MarkFrame(r, "first-face"));
+    ASSERT_LT(first, sound.At(MarkFrame(r, "page-6")));
+    ASSERT_LT(second, sound.At(MarkFrame(r, "page-8")));
+    ASSERT_LT(again, sound.At(MarkFrame(r, "first-spoken")));
+    EXPECT_EQ(sound.Peak(MarkFrame(r, "first-face") - 60, MarkFrame(r, "first-face")), 0);
+    EXPECT_TRUE(SameSoundAt(sound, again, first));
+    EXPECT_FALSE(SameSoundAt(sound, again, second));
 }
 
 }  // namespace

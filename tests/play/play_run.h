@@ -17,6 +17,7 @@
 
 #include "dxdraw/image/jpeg_decoder.h"
 #include "dxdraw/image/png_decoder.h"
+#include "dxdraw/image/tiff_decoder.h"
 #include "lib/archive/archive.h"
 #include "lib/combase/com_ptr.h"
 #include "lib/text.h"
@@ -91,6 +92,12 @@ inline bool Similar(const Picture& a, const Picture& b, Area area = kWholeScreen
     return true;
 }
 
+// The two screenshots show the same page: the picture and the text (the
+// buttons' column aside, whose skip button shows on pages read).
+inline bool SamePage(const Picture& a, const Picture& b) {
+    return Similar(a, b, kScene) && Similar(a, b, kMessageText);
+}
+
 // The smallest area that holds every pixel of `area` in which the two
 // differ ({0, 0, 0, 0} when none does).
 inline Area DifferenceBox(const Picture& a, const Picture& b, Area area = kWholeScreen) {
@@ -130,7 +137,7 @@ struct DataPicture {
     bool empty() const { return pixels.empty(); }
 };
 
-// A member ("K000100.png", "ed01.jpg") of one of the demo's archives,
+// A member ("K000100.png", "ed01.jpg", "thumb/BGA.tif") of one of the demo's archives,
 // decoded.
 inline DataPicture LoadDataPicture(const std::string& archive, const std::string& member) {
     DataPicture out;
@@ -149,6 +156,7 @@ inline DataPicture LoadDataPicture(const std::string& archive, const std::string
     DxDraw::PackedDib dib;
     if (extension == ".jpg") dib = DxDraw::LoadJpeg(bytes, size);
     else if (extension == ".png") dib = DxDraw::LoadPng(bytes, size);
+    else if (extension == ".tif") dib = DxDraw::LoadTiffToDib(bytes, size);
     else if (extension == ".bmp" && size > 14 + 40) {
         // The bitmap follows the file header as it is.
         auto* copy = static_cast<uint8_t*>(std::malloc(size - 14));
