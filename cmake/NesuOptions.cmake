@@ -40,6 +40,15 @@ function(nesu_add_library name)
   target_link_libraries(${name} PUBLIC ${A_DEPS} PRIVATE nesu_flags)
 endfunction()
 
+# nesu_label_test_target(label targets...)
+# Counts the programs among those that the tests of the label run; the
+# target tests_<label> (tests/CMakeLists.txt) builds them, so a run of some
+# labels builds no more than it runs.
+function(nesu_label_test_target label)
+  set_property(GLOBAL APPEND PROPERTY NESU_TEST_LABELS ${label})
+  set_property(GLOBAL APPEND PROPERTY NESU_TEST_TARGETS_${label} ${ARGN})
+endfunction()
+
 # nesu_add_gtest(name LABEL label SOURCES... [DEPS libs...])
 # One GoogleTest program; every test in it is registered with CTest and
 # labelled with the folder it tests, so `ctest -L lib` runs one subsystem.
@@ -53,6 +62,7 @@ function(nesu_add_gtest name)
   target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gtest GTest::gmock nesu_gtest_main nesu_flags)
   # A test counts as skipped only when it skipped itself (nesu_gtest_main
   # prints the line); one skipped because its suite's set-up failed fails.
+  nesu_label_test_target(${A_LABEL} ${name})
   gtest_discover_tests(${name}
     PROPERTIES LABELS ${A_LABEL} SKIP_REGULAR_EXPRESSION "nesu-test: skipped by the test itself"
     DISCOVERY_TIMEOUT 60
