@@ -1,5 +1,8 @@
 #include "script/screens/title_screen.h"
 
+#include <algorithm>
+#include <climits>
+
 #include "dxdraw/dxdraw/sprite.h"
 #include "script/config/system_config.h"
 #include "script/dialogs/hero_name_dialog.h"
@@ -51,10 +54,15 @@ enum TitleButton : int { kManual, kNewGame, kLoad, kSettings, kExtras, kLeave };
 void (*const kSettingsDialogs[])() = {&RunSystemSettingsDialog, &RunSoundSettingsDialog, &ShowHeroNameDialog};
 constexpr int kSettingsBack = 3;
 
+// config.xml's menu position kept far enough inside the int range that the
+// slots and their hit rectangles cannot overflow (such a menu is simply off
+// the screen).
+int MenuCoordinate(int v) { return std::clamp(v, INT_MIN / 2, INT_MAX / 2); }
+
 // The button of row `row` of a column, in slot `row` of the menu.
 int AddMenuButton(MenuScreen& menu, DxDraw::DxSurface32* sheet, int column, int row) {
-    const int x = TitleMenuPosition.x;
-    const int y = TitleMenuPosition.y + kRowPitch * row;
+    const int x = MenuCoordinate(TitleMenuPosition.x);
+    const int y = MenuCoordinate(TitleMenuPosition.y) + kRowPitch * row;
     return menu.AddButton(sheet, AreaFrame(column, kNormalTop + kRowPitch * row, kButtonWidth, kButtonHeight),
                           AreaFrame(column, kHoverTop + kRowPitch * row, kButtonWidth, kButtonHeight), x, y,
                           RECT{x, y, x + kButtonWidth, y + kButtonHeight});

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <vector>
 
 #include "script/dialogs/hero_name_dialog.h"
@@ -237,6 +238,23 @@ TEST_F(ScreensTest, TheSubmenusReplaceTheButtonsInPlaceAndTheRightButtonLeavesTh
     EXPECT_TRUE(AllStepsTaken()) << StepsLeft();
     EXPECT_EQ(Attached(), 0);
     EXPECT_TRUE(seen.empty());
+}
+
+// A menu position at the ends of the int range in config.xml puts the menu
+// off the screen; the title still rises, takes no click and closes.
+TEST_F(ScreensTest, AMenuPositionAtTheEndsOfTheIntRangeLeavesTheMenuOffTheScreen) {
+    for (const POINT far : {POINT{INT_MAX, INT_MAX}, POINT{INT_MIN, INT_MIN}}) {
+        SCOPED_TRACE(far.x);
+        TitleMenuPosition = far;
+        QuitRequest = 0;
+        When("title up", [this] { return PlayingOn(0) == "M_TITLE"; }, [this] { Click({400, 300}); });
+        When("a while", After(30), [this] { platform_.RequestClose(); });
+        EXPECT_EQ(Play(), kSessionLeave);
+        EXPECT_TRUE(AllStepsTaken()) << StepsLeft();
+        EXPECT_TRUE(seen.empty()) << "no button was hit";
+        EXPECT_EQ(Attached(), 0);
+    }
+    QuitRequest = 0;
 }
 
 TEST_F(ScreensTest, TheSettingsMenuOpensTheSettingsAndHeroNameDialogs) {
