@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "tests/main/program_run.h"
+#include "tests/support/xdotool.h"
 
 namespace nesu::test {
 namespace {
@@ -112,7 +113,7 @@ GtkRunResult RunToTheTitleAndClose(ProgramRun& run, const std::vector<uint32_t>&
     run.env["SDL_DISKAUDIOFILE"] = run.Path("audio.raw").string();
     run.env["NO_AT_BRIDGE"] = "1";
     run.Start();
-    std::string window = Output("timeout 30 xdotool search --sync --onlyvisible --name '^Ostrevane' | head -1");
+    std::string window = Output(test::FindWindowCommand("^Ostrevane", 30));
     while (!window.empty() && window.back() == '\n') window.pop_back();
     if (window.empty()) {
         ADD_FAILURE() << "no window: " << run.StandardError();
@@ -137,7 +138,7 @@ GtkRunResult RunToTheTitleAndClose(ProgramRun& run, const std::vector<uint32_t>&
     out.window = WindowGeometry(window);
 
     Output(Helper() + " close " + window);
-    std::string box = Output("timeout 20 xdotool search --sync --onlyvisible --name '^終了$' | head -1");
+    std::string box = Output(test::FindWindowCommand("^終了$", 20));
     while (!box.empty() && box.back() == '\n') box.pop_back();
     if (box.empty()) {
         ADD_FAILURE() << "no question: " << run.StandardError();

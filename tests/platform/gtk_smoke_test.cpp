@@ -14,6 +14,7 @@
 #include "platform/gtk/gtk_platform.h"
 #include "platform/platform.h"
 #include "tests/support/u16.h"
+#include "tests/support/xdotool.h"
 
 extern char** environ;
 
@@ -94,11 +95,11 @@ protected:
 Platform* GtkSmoke::platform_ = nullptr;
 Menu* GtkSmoke::menu_ = nullptr;
 
-std::string FocusMain() { return std::string("xdotool search --sync --onlyvisible --name '^") + kTitle + "$' windowfocus --sync"; }
+std::string OnMain(const std::string& actions) { return test::OnWindowCommand(std::string("^") + kTitle + "$", actions); }
 
 TEST_F(GtkSmoke, TheWindowOpensWithItsMenuBarAndItsItemsGiveCommands) {
     ASSERT_TRUE(PumpUntil([] { return MenuTitleOnScreen(*platform_, 0).has_value(); }));
-    Helper found("timeout 10 " + FocusMain());
+    Helper found(OnMain(""));
     ASSERT_EQ(found.Wait(), 0);
     RECT title = *MenuTitleOnScreen(*platform_, 0);
     ASSERT_GT(title.right, title.left);
@@ -152,7 +153,7 @@ TEST_F(GtkSmoke, KeysFromTheXServerReachTheKeyboardStateAndTheCharacters) {
         KeyboardState k(0);
         return platform_->input().ReadKeyboard(k) && k[scan];
     };
-    Helper down("timeout 10 " + FocusMain() + " keydown a");
+    Helper down(OnMain("keydown a"));
     ASSERT_EQ(down.Wait(), 0);
     EXPECT_TRUE(PumpUntil([&] { return held(0x1E); }));  // A, by its place on the keyboard
     Helper up("timeout 10 xdotool keyup a key F10 key KP_Enter");
@@ -168,7 +169,7 @@ TEST_F(GtkSmoke, KeysFromTheXServerReachTheKeyboardStateAndTheCharacters) {
 }
 
 TEST_F(GtkSmoke, AMessageBoxIsAnswered) {
-    Helper answer("timeout 10 xdotool search --sync --onlyvisible --name '^Smoke box$' windowfocus --sync sleep 0.3 key alt+n");
+    Helper answer(test::OnWindowCommand("^Smoke box$", "sleep 0.3 key alt+n"));
     Answer a = platform_->dialogs().MessageBox(
         Owner::kMainWindow, {U("終了してもよろしいですか？"), u"Smoke box", MessageButtons::kYesNo, MessageIcon::kQuestion, 0});
     EXPECT_EQ(answer.Wait(), 0);
@@ -192,8 +193,7 @@ TEST_F(GtkSmoke, ADialogIsFilledInAndAnswered) {
         .Add(ControlKind::kEdit, 100, u"", 5, 16, 140, 12)
         .Add(ControlKind::kDefaultButton, 1, u"OK", 40, 40, 50, 14)
         .Add(ControlKind::kButton, 2, U("ｷｬﾝｾﾙ"), 95, 40, 50, 14);
-    Helper user("timeout 10 xdotool search --sync --onlyvisible --name '^Smoke dialog$' windowfocus --sync sleep 0.3 "
-                "type --delay 30 abcdefghij && xdotool key Return");
+    Helper user(test::OnWindowCommand("^Smoke dialog$", "sleep 0.3 type --delay 30 abcdefghij && xdotool key Return"));
     int result = platform_->dialogs().RunDialog(Owner::kMainWindow, t, controller);
     EXPECT_EQ(user.Wait(), 0);
     EXPECT_EQ(result, 1);
@@ -259,8 +259,7 @@ TEST_F(GtkSmoke, DialogControlsHoldTheirStateAndTrackbarsMoveByKey) {
         .Add(ControlKind::kButton, kGone, u"Gone", 5, 100, 40, 14)
         .Add(ControlKind::kDefaultButton, 1, u"OK", 90, 100, 50, 14)
         .Add(ControlKind::kButton, 2, u"Cancel", 145, 100, 50, 14);
-    Helper user("timeout 10 xdotool search --sync --onlyvisible --name '^Smoke controls$' windowfocus --sync "
-                "sleep 0.3 key End sleep 0.1 key Page_Up sleep 0.1 key Escape");
+    Helper user(test::OnWindowCommand("^Smoke controls$", "sleep 0.3 key End sleep 0.1 key Page_Up sleep 0.1 key Escape"));
     EXPECT_EQ(platform_->dialogs().RunDialog(Owner::kMainWindow, t, controller), 2);
     EXPECT_EQ(user.Wait(), 0);
     EXPECT_EQ(controller.log, (std::vector<std::string>{"track 6 255", "track 2 239", "command 2"}));
