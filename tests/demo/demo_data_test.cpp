@@ -430,8 +430,9 @@ TEST_F(DemoData, AlbumItemsAreShownPrefixesWithPicturesToShow) {
 }
 
 // Every picture code and sound name of the scenario has its members, fits
-// the page state's 30 bytes and the channel record's 19 characters, and
-// every character letter has a place and every voice a face.
+// the page state's 30 bytes or the channel record's 19 characters where the
+// game keeps it, and every character letter has a place and every voice a
+// face.
 TEST_F(DemoData, EveryPictureSoundAndVoiceOfTheScenarioIsThere) {
     std::set<char16_t> chr, chl, faces;
     for (const XML::Node* p : System()->FindChild(u"chr")->FindChildren(u"pos")) chr.insert(ToUpperAscii(p->FindAttribute(u"name")->second[0]));
@@ -486,12 +487,17 @@ TEST_F(DemoData, EveryPictureSoundAndVoiceOfTheScenarioIsThere) {
             default:
                 continue;
         }
-        EXPECT_LE(a0.size(), n->m_nKind == TextScript::GRP || n->m_nKind == TextScript::CHR || n->m_nKind == TextScript::CHL ? 30u : 19u);
+        // Pictures and effects are kept in the page state, music there and
+        // in the channel records, voices in the channel records only.
+        const bool channel = n->m_nKind == TextScript::WAV || n->m_nKind == TextScript::VOI;
+        if (channel) { EXPECT_LE(n->ArgView(0).size(), 19u); }
+        if (n->m_nKind != TextScript::VOI) { EXPECT_LE(Utf16ToCp932(n->ArgView(0)).size(), 30u); }
     }
     EXPECT_GT(voices, 30);
     for (const FileEntry& f : sound_->ListFiles()) {
         const std::string name = S(f.path);
-        EXPECT_LE(name.substr(name.find('/') + 1).size(), 19u + 4u) << name;
+        const bool effect = name.rfind("se/", 0) == 0;
+        EXPECT_LE(name.substr(name.find('/') + 1).size(), (effect ? 30u : 19u) + 4u) << name;
     }
 }
 

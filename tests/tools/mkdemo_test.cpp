@@ -58,15 +58,25 @@ TEST(MkdemoDescriptions, MalformedFilesNameTheirLine) {
     }
 }
 
-// A misspelt key and a picture used before it is described stop the build
-// with the item's line, before anything is written.
-TEST(MkdemoDescriptions, UnknownKeysAndLaterPicturesStopTheBuild) {
-    TempFolder dir;
+// A demo source in dir/src: the demo's config.xml, a one-line scenario,
+// and the given descriptions.
+void WriteSource(TempFolder& dir, const std::string& pictures, const std::string& sounds) {
     std::ifstream config(std::string(NESU_DEMO_SOURCE_DIR) + "/config.xml");
     dir.Write("src/config.xml", std::string(std::istreambuf_iterator<char>(config), {}));
     dir.Write("src/_start.txt", std::string("本文。\n"));
     dir.Write("src/iv.txt", std::string(""));
-    dir.Write("src/sounds.txt", std::string(""));
+    dir.Write("src/pictures.txt", pictures);
+    dir.Write("src/sounds.txt", sounds);
+}
+
+std::string BuildError(TempFolder& dir) {
+    return Error([&] { BuildDemo(BuildOptions{dir.Native("src"), dir.Native("out"), false}); });
+}
+
+// A misspelt key and a picture used before it is described stop the build
+// with the item's line, before anything is written.
+TEST(MkdemoDescriptions, UnknownKeysAndLaterPicturesStopTheBuild) {
+    TempFolder dir;
     const struct {
         const char* pictures;
         const char* error;
@@ -79,10 +89,46 @@ TEST(MkdemoDescriptions, UnknownKeysAndLaterPicturesStopTheBuild) {
          "thumb/ pictures are TIFF or PNG"},
     };
     for (const auto& c : cases) {
-        dir.Write("src/pictures.txt", std::string(c.pictures));
-        const std::string e = Error([&] { BuildDemo(BuildOptions{dir.Native("src"), dir.Native("out"), false}); });
+        WriteSource(dir, c.pictures, "");
+        const std::string e = BuildError(dir);
         EXPECT_NE(e.find(c.error), std::string::npos) << e;
         EXPECT_FALSE(std::filesystem::exists(dir.path() / "out" / "script.saf"));
+    }
+}
+
+// A sound's name must fit where the game keeps it: music and voices in the
+// channel records' 19 characters, music and effects in the page state's 30
+// bytes of Shift-JIS; an effect's name is not held to 19 characters.
+TEST(MkdemoDescriptions, SoundNamesFitTheFieldsTheGameKeepsThemIn) {
+    const std::string a19(19, 'A'), a20(20, 'A'), a30(30, 'A'), a31(31, 'A');
+    std::string bells15, bells16;  // two bytes a character in Shift-JIS
+    for (int i = 0; i < 15; ++i) bells15 += "鐘";
+    bells16 = bells15 + "鐘";
+    const struct {
+        std::string name;
+        std::string error;  // empty: the build succeeds
+    } cases[] = {
+        {"se/" + a30, ""},
+        {"se/" + bells15, ""},
+        {"se/" + a31, "sounds.txt:1: sound se/" + a31 + ": a music or effect name has at most 30 bytes in Shift-JIS"},
+        {"se/" + bells16, "a music or effect name has at most 30 bytes"},
+        {"bgm/" + a19, ""},
+        {"bgm/" + a20, "a music or voice name has at most 19 characters"},
+        {"bgm/" + bells16, "a music or effect name has at most 30 bytes"},
+        {"voice/" + a19, ""},
+        {"voice/" + a20, "a music or voice name has at most 19 characters"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder dir;
+        WriteSource(dir, "", "sound " + c.name + "\n  kind click\n");
+        const std::string e = BuildError(dir);
+        if (c.error.empty()) {
+            EXPECT_EQ(e, "");
+            EXPECT_TRUE(std::filesystem::exists(dir.path() / "out" / "sound.saf"));
+        } else {
+            EXPECT_NE(e.find(c.error), std::string::npos) << e;
+        }
     }
 }
 

@@ -27,8 +27,24 @@ namespace fs = std::filesystem;
 using safpack::Packing;
 using safpack::SafNode;
 
-// The longest sound name that the channel records keep.
-constexpr size_t kMaxSoundName = 19;
+// What the game keeps of a sound's name, which a longer name does not fit
+// (a script error where the scenario plays it): music and voices are kept
+// in the channel records (19 characters), music also in the page state, and
+// effects only there (30 bytes of Shift-JIS). The system sounds are loaded
+// by their fixed names.
+constexpr size_t kMaxChannelName = 19;
+constexpr size_t kMaxPageStateBytes = 30;
+
+void CheckSoundName(const Item& item) {
+    const size_t slash = item.name.find('/');
+    if (slash == std::string::npos) return;
+    const std::string folder = item.name.substr(0, slash);
+    const std::u16string base = Utf8ToUtf16(item.name.substr(slash + 1));
+    const bool channel = folder == "bgm" || folder == "voice", page_state = folder == "bgm" || folder == "se";
+    if (channel && base.size() > kMaxChannelName) item.Fail("a music or voice name has at most 19 characters");
+    if (page_state && Utf16ToCp932(base).size() > kMaxPageStateBytes)
+        item.Fail("a music or effect name has at most 30 bytes in Shift-JIS");
+}
 
 struct Member {
     std::string archive;  // system, script or sound
@@ -133,8 +149,7 @@ void MakeSounds(const std::vector<Item>& items, WorkQueue& pool, std::vector<Mem
     for (size_t i = 0; i < items.size(); ++i) {
         const Item& item = items[i];
         if (item.type != "sound") item.Fail("sounds.txt describes sounds only");
-        const std::string base = item.name.substr(item.name.find('/') + 1);
-        if (base.size() > kMaxSoundName) item.Fail("a sound name has at most 19 characters");
+        CheckSoundName(item);
         const std::string archive = item.Get("archive", "sound");
         if (archive != "system" && archive != "sound") item.Fail("archive should be system or sound");
         const std::string format = item.Get("format", "ogg");
