@@ -4,6 +4,7 @@
 // against what the game layer needs of them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -84,6 +85,32 @@ void Transparency(const DxDraw::DxSurface& s, bool* any, bool* partial) {
             *any = *any || t != 0;
             *partial = *partial || (t != 0 && t != 255);
         }
+}
+
+// Whether two pixels of a surface differ by more than a gradient's or a
+// dither's step in a colour channel or the transparency: a painted edge
+// runs between them.
+bool EdgeBetween(const DxDraw::DxSurface& s, int x0, int y0, int x1, int y1) {
+    const uint8_t* a = s.GetPixelAddress(x0, y0);
+    const uint8_t* b = s.GetPixelAddress(x1, y1);
+    for (int i = 0; i < 4; ++i)
+        if (std::abs(a[i] - b[i]) > 12) return true;
+    return false;
+}
+
+// The box around a frame's painted (not wholly see-through) pixels, moved
+// from the frame's place on the sheet to (x, y).
+RECT PaintedBox(const DxDraw::DxSurface& s, const RECT& frame, int x, int y) {
+    RECT box{frame.right, frame.bottom, frame.left, frame.top};
+    for (int sy = frame.top; sy < frame.bottom; ++sy)
+        for (int sx = frame.left; sx < frame.right; ++sx)
+            if (s.GetPixelAddress(sx, sy)[3] != 255) {
+                box.left = std::min<int>(box.left, sx);
+                box.top = std::min<int>(box.top, sy);
+                box.right = std::max<int>(box.right, sx + 1);
+                box.bottom = std::max<int>(box.bottom, sy + 1);
+            }
+    return {box.left - frame.left + x, box.top - frame.top + y, box.right - frame.left + x, box.bottom - frame.top + y};
 }
 
 class DemoData : public ::testing::Test {
@@ -661,6 +688,104 @@ TEST_F(DemoData, PicturesAgreeWithTheLayout) {
             for (const PageItemLayout& item : layout.pages[page - 1].items)
                 EXPECT_TRUE(item.pos.x + layout.thumbWidth <= 800 && item.pos.y + layout.thumbHeight <= 600);
         }
+    }
+}
+
+// The message window's background (the sheet's (0, 40)-(800, 240)) frames
+// what the game puts on it: the text where the window's view stands (x 8,
+// y 44, 768 x 140), the five buttons' plates and the page cursor. No edge
+// runs through them, the background is opaque under them, and an edge
+// closes them in on every side, between them and the window's border.
+TEST_F(DemoData, TheMessageWindowFramesItsTextButtonsAndCursor) {
+    const Picture sheet = LoadPicture(system_, "SYSTEM");
+    ASSERT_TRUE(sheet.surface);
+    const DxDraw::DxSurface& s = *sheet.surface.get();
+    constexpr int kTop = 40;  // the window's row 0 on the sheet
+    RECT content{8, 44, 776, 184};
+    auto add = [&content](const RECT& r) {
+        content = {std::min(content.left, r.left), std::min(content.top, r.top), std::max(content.right, r.right),
+                   std::max(content.bottom, r.bottom)};
+    };
+    for (int i = 0; i < 5; ++i) {
+        const RECT button = PaintedBox(s, {752, 288 + 24 * i, 800, 312 + 24 * i}, 752, 40 + 24 * i);
+        EXPECT_LT(button.left, button.right) << "button " << i << " is painted";
+        add(button);
+    }
+    add(PaintedBox(s, {752, 408, 776, 432}, 752, 160));
+    SCOPED_TRACE(testing::Message() << "content " << content.left << "," << content.top << " - " << content.right
+                                    << "," << content.bottom);
+    ASSERT_TRUE(content.left > 0 && content.top > 0 && content.right < 800 && content.bottom < 200)
+        << "no room is left for a frame";
+    size_t edges_inside = 0, see_through = 0;
+    for (int y = content.top; y < content.bottom; ++y)
+        for (int x = content.left; x < content.right; ++x) {
+            see_through += s.GetPixelAddress(x, kTop + y)[3] != 0;
+            if (x + 1 < content.right) edges_inside += EdgeBetween(s, x, kTop + y, x + 1, kTop + y);
+            if (y + 1 < content.bottom) edges_inside += EdgeBetween(s, x, kTop + y, x, kTop + y + 1);
+        }
+    EXPECT_EQ(edges_inside, 0u);
+    EXPECT_EQ(see_through, 0u);
+    // Through the middle of each side, from the content out to the border.
+    auto edge_on_row = [&](int y, int from, int to) {
+        for (int x = std::min(from, to); x < std::max(from, to); ++x)
+            if (EdgeBetween(s, x, kTop + y, x + 1, kTop + y)) return true;
+        return false;
+    };
+    auto edge_on_column = [&](int x, int from, int to) {
+        for (int y = std::min(from, to); y < std::max(from, to); ++y)
+            if (EdgeBetween(s, x, kTop + y, x, kTop + y + 1)) return true;
+        return false;
+    };
+    EXPECT_TRUE(edge_on_row(100, content.left, 0)) << "left";
+    EXPECT_TRUE(edge_on_row(100, content.right - 1, 799)) << "right";
+    EXPECT_TRUE(edge_on_column(400, content.top, 0)) << "top";
+    EXPECT_TRUE(edge_on_column(400, content.bottom - 1, 199)) << "bottom";
+}
+
+// The panels (the sheet's area from (72, 240), 584 wide) at each height the
+// game cuts them: one choice 40, the notice 42, two choices and the yes/no
+// question 82, three choices 124; their text lines are 32 pixels high, the
+// first 4 pixels below the top and each next 42 further. Every cut has a
+// top and a bottom edge, as far from its first and its last line; no edge
+// runs through a line; and every choice of the scenario, centred on the
+// panel, lies within its side edges.
+TEST_F(DemoData, EveryPanelCutHasBothEdgesAndEvenMargins) {
+    const Picture sheet = LoadPicture(system_, "SYSTEM");
+    ASSERT_TRUE(sheet.surface);
+    const DxDraw::DxSurface& s = *sheet.surface.get();
+    constexpr int kLeft = 72, kTop = 240, kWidth = 584;
+    const struct {
+        int height, lines;
+    } cuts[] = {{40, 1}, {42, 1}, {82, 2}, {124, 3}};
+    for (int column : {60, kWidth / 2, kWidth - 60}) {
+        const int x = kLeft + column;
+        for (const auto& cut : cuts) {
+            SCOPED_TRACE(testing::Message() << "height " << cut.height << " at column " << column);
+            const int first = 4, last_end = 4 + 42 * (cut.lines - 1) + 32;
+            for (int line = 0; line < cut.lines; ++line)
+                for (int y = 4 + 42 * line; y + 1 < 4 + 42 * line + 32; ++y)
+                    EXPECT_FALSE(EdgeBetween(s, x, kTop + y, x, kTop + y + 1)) << "through line " << line << " at " << y;
+            int above = -1, below = -1;  // unedged rows between the edge and the text
+            for (int y = first - 1; y > 0 && above < 0; --y)
+                if (EdgeBetween(s, x, kTop + y, x, kTop + y - 1)) above = first - y;
+            for (int y = last_end; y < cut.height && below < 0; ++y)
+                if (y + 1 < cut.height && EdgeBetween(s, x, kTop + y, x, kTop + y + 1)) below = y - last_end + 1;
+            ASSERT_GT(above, 0) << "no top edge";
+            ASSERT_GT(below, 0) << "no bottom edge";
+            EXPECT_LE(std::abs(above - below), 1) << above << " above, " << below << " below";
+        }
+    }
+    // The side edges, on the first line's middle row.
+    int left = -1, right = -1;
+    for (int x = kWidth / 2; x > 0 && left < 0; --x)
+        if (EdgeBetween(s, kLeft + x, kTop + 20, kLeft + x - 1, kTop + 20)) left = x;
+    for (int x = kWidth / 2; x + 1 < kWidth && right < 0; ++x)
+        if (EdgeBetween(s, kLeft + x, kTop + 20, kLeft + x + 1, kTop + 20)) right = x + 1;
+    ASSERT_TRUE(left > 0 && right > 0);
+    for (const ScriptStateNode* n : NodesOf(TextScript::SEL)) {
+        // In panel columns: the text view stands 68 pixels left of the panel.
+        const int w = GetDisplayWidth(n->ArgView(1)) * 16, x = 40 + (720 - w) / 2 - 108;
+        EXPECT_TRUE(x >= left + 4 && x + w <= right - 4) << Arg(n, 1);
     }
 }
 

@@ -87,41 +87,66 @@ void PageButton(Canvas& canvas, Glyphs& glyphs, const ButtonGeometry& b, const s
                      static_cast<float>(b.hx + b.w) - 2, static_cast<float>(b.hy + b.h) - 2, label, true, 18);
 }
 
+// The message window's background, the sheet's (0, 40)-(800, 240): a light
+// plate that the player's window colour tints, framed by a rim along its
+// very edge. The game puts the text at x 8 and y 44 of the window, the five
+// buttons at x 752 to 800 and the page cursor at (752, 160), so the rim
+// stays within 3 pixels of the edge and nothing else is drawn on the plate.
+void PaintWindowBackground(Canvas& s) {
+    s.RoundRect(0, 40, 800, 240, 7, Rgb(0xFFFFFF), 1.0f);
+    Canvas inner(s.width(), s.height());
+    inner.VerticalGradient({{0.0f, Rgb(0xFFFFFF)}, {1.0f, Rgb(0xD6DCE8)}}, 40, 240);
+    s.DrawInside(inner, 0, 0);
+    // A mid grey keeps the rim darker than the plate whatever the colour
+    // it is tinted with.
+    s.RoundRectFrame(0, 40, 800, 240, 7, 3, Rgb(0x808890), 1.0f);
+}
+
+// The panels, the sheet's (72, 240)-(656, 364). The game cuts them from its
+// top at four heights: 40 (one choice), 42 (the notice), 82 (two choices,
+// the yes/no question) and 124 (three choices), with the text's 32-pixel
+// lines 4 pixels below the top and 42 apart. A rule closes each height, so
+// that every cut has a top and a bottom edge 3 pixels from its text; inside
+// the taller cuts those rules part the lines.
+void PaintPanels(Canvas& s) {
+    constexpr float kLeft = 72, kTop = 240, kRight = 656, kBottom = 364;
+    s.Rect(kLeft, kTop, kRight, kBottom, Rgb(0x141C3C), 1.0f);
+    // Lighter towards the middle.
+    s.Fill([&](float x, float y) {
+        if (x < kLeft || x > kRight || y < kTop || y > kBottom) return Color{};
+        const float t = std::fabs((x - (kLeft + kRight) / 2) / ((kRight - kLeft) / 2));
+        return Rgb(0x2A3870, 0.55f * (1 - SmoothStep(0.0f, 1.0f, t)));
+    });
+    const Color rule = Rgb(0xD8B868);
+    for (int row : {0, 39, 41, 81, 83, 123}) s.Rect(kLeft, kTop + row, kRight, kTop + row + 1, rule, 1.0f);
+    s.Rect(kLeft, kTop, kLeft + 1, kBottom, rule, 1.0f);
+    s.Rect(kRight - 1, kTop, kRight, kBottom, rule, 1.0f);
+}
+
+// One of the window's buttons in its 48 x 24 frame at (752, top): a plate
+// that ends 5 pixels short of the frame's right side, clear of the window's
+// rim, with its label in the largest size up to 12 pixels that fits it.
+void PaintWindowButton(Canvas& s, Glyphs& glyphs, float top, const std::string& label) {
+    constexpr float kLeft = 753, kRight = 795;
+    s.RoundRect(kLeft, top + 2, kRight, top + 22, 6, Rgb(0x24305A, 0.96f), 1.2f);
+    s.RoundRectFrame(kLeft + 0.5f, top + 2.5f, kRight - 0.5f, top + 21.5f, 5.5f, 1.2f, Rgb(0xC8D4F0), 1.0f);
+    const std::u16string text = Utf8ToUtf16(label);
+    int height = 12, w = glyphs.Measure(text, Face::kGothic, height, true);
+    while (height > 9 && w > kRight - kLeft - 4) w = glyphs.Measure(text, Face::kGothic, --height, true);
+    glyphs.Draw(s, label, (kLeft + kRight) / 2 - w / 2.0f, top + 12 - height / 2.0f,
+                Style(Face::kGothic, height, Rgb(0xFFFFFF), true));
+}
+
 }  // namespace
 
 Canvas PaintSystemSheet(PaintContext& c) {
     RequireSize(c, 800, 808);
     const std::vector<std::string> buttons = Labels(c.item, "buttons", 5);
     Canvas s(c.width, c.height);
-    // Message window background (0, 40)-(800, 240): light, so that the
-    // player's window colour tints it.
-    s.RoundRect(4, 44, 796, 236, 18, Rgb(0xFFFFFF), 1.5f);
-    Canvas inner(800, 808);
-    inner.VerticalGradient({{0.0f, Rgb(0xFFFFFF)}, {1.0f, Rgb(0xD6DCE8)}}, 44, 236);
-    s.DrawInside(inner, 0, 0);
-    s.RoundRectFrame(10, 50, 790, 230, 14, 2, Rgb(0x9CA8C0), 1.0f);
-    s.RoundRect(746, 74, 796, 206, 10, Rgb(0xB8C2D6, 0.7f), 2.0f);
-    for (int i = 0; i < 8; ++i) s.Circle(36.0f + i * 10, 62, 2.5f, Rgb(0x9CA8C0), 1.0f);
-    // Panels (72, 240)-(656, 364): one look at every height they are cut at.
-    Canvas panel(800, 808);
-    panel.Rect(72, 240, 656, 364, Rgb(0x1A2446, 0.92f), 0.5f);
-    panel.MaskWith([](float x, float y) {
-        if (y < 240 || y > 364 || x < 72 || x > 656) return 1.0f;
-        return SmoothStep(72, 96, x) * (1 - SmoothStep(632, 656, x));
-    });
-    s.Draw(panel, 0, 0);
-    s.Line(96, 242, 632, 242, 2, Rgb(0xD8B868), 1.0f);
-    s.Line(80, 240, 80, 364, 2, Rgb(0xD8B868, 0.7f), 1.0f);
-    s.Line(648, 240, 648, 364, 2, Rgb(0xD8B868, 0.7f), 1.0f);
+    PaintWindowBackground(s);
+    PaintPanels(s);
     // The five buttons (752, 288 + 24 i), each 48 x 24.
-    for (int i = 0; i < 5; ++i) {
-        const float top = 288.0f + 24 * i;
-        s.RoundRect(753, top + 1, 799, top + 23, 7, Rgb(0x24305A, 0.96f), 1.2f);
-        s.RoundRectFrame(753.5f, top + 1.5f, 798.5f, top + 22.5f, 6.5f, 1.2f, Rgb(0xC8D4F0), 1.0f);
-        TextStyle style = Style(Face::kGothic, 12, Rgb(0xFFFFFF), true);
-        const int w = c.glyphs.Measure(Utf8ToUtf16(buttons[i]), Face::kGothic, 12, true);
-        c.glyphs.Draw(s, buttons[i], 776.0f - w / 2.0f, top + 6, style);
-    }
+    for (int i = 0; i < 5; ++i) PaintWindowButton(s, c.glyphs, 288.0f + 24 * i, buttons[i]);
     // Page cursor (752, 408)-(776, 432).
     s.Glow(764, 420, 12, Rgb(0xFFE6A0), 0.6f);
     s.Polygon({{755, 412}, {773, 412}, {764, 428}}, Rgb(0xFFF4D8), 1.2f);
@@ -148,12 +173,14 @@ Canvas PaintTitleSheet(PaintContext& c) {
     logo.outline = 3;
     logo.outline_color = Rgb(0x2A1E3A, 0.8f);
     logo.shadow = 4;
+    // The logo and the subtitle stand above y 148, where the game asks
+    // whether to skip the prologue over the title.
     const std::string name = c.item.Get("title");
-    c.glyphs.Draw(title, name, 30, 96, logo);
-    title.Line(32, 178, 340, 178, 2, Rgb(0xE8C878, 0.8f), 1.0f);
+    c.glyphs.Draw(title, name, 30, 22, logo);
+    title.Line(32, 100, 340, 100, 2, Rgb(0xE8C878, 0.8f), 1.0f);
     TextStyle sub = Style(Face::kMincho, 24, Rgb(0xF4E6C8));
     sub.shadow = 2;
-    c.glyphs.Draw(title, c.item.Get("subtitle"), 36, 190, sub);
+    c.glyphs.Draw(title, c.item.Get("subtitle"), 36, 110, sub);
     TextStyle note = Style(Face::kGothic, 16, Rgb(0xDDE2F0));
     note.shadow = 1.5f;
     c.glyphs.Draw(title, c.item.Get("note"), 24, 568, note);
