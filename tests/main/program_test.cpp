@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -509,6 +510,47 @@ TEST(Program, FailuresOfTheStartShowTheirBoxAndEndWithExitCode1) {
     }
 }
 
+TEST(Program, ASettingsWriteBackThatFailsIsReportedAndLeavesTheOldFileAsItWas) {
+    // A file bigger than the program may write: its rewrite fails as on a
+    // full disk.
+    const std::string big = std::string(kDefaultSettingsText) + "[notes]\n" + std::string(40000, ';') + "\n";
+    const struct {
+        const char* what;
+        std::function<void(ProgramRun&)> put;
+        rlim_t fileSizeLimit;
+        std::string reason;
+    } cases[] = {
+        {"nesu.ini is a folder", [](ProgramRun& run) { fs::create_directories(run.SettingsFolder() / "nesu.ini"); }, 0,
+         "Is a directory"},
+        {"the new file is beyond the file-size limit", [&](ProgramRun& run) { run.WriteIni(big); }, 32 * 1024,
+         "File too large"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ProgramRun run;
+        c.put(run);
+        run.fileSizeLimit = c.fileSizeLimit;
+        run.script = SkipSplash() + "+10 command 40005\n+10 mark done\n";
+        const ProgramResult r = run.Run();
+        EXPECT_EQ(r.exitCode, 0) << "the quit's own exit code\n" << r.err;
+        EXPECT_TRUE(r.Reached("done")) << r.err;
+        const std::string file = (run.SettingsFolder() / "nesu.ini").string();
+        EXPECT_EQ(r.Boxes(), std::vector<std::string>{"\"エラー\": 設定を保存できませんでした。\\n" + file + "\\n" +
+                                                      c.reason + " -> ok"})
+            << r.err;
+        EXPECT_TRUE(r.Logged("The settings could not be written to " + file + ": " + c.reason + "\n")) << r.err;
+        if (c.fileSizeLimit == 0) {
+            EXPECT_TRUE(fs::is_directory(file));
+        } else {
+            EXPECT_EQ(run.Ini(), big) << "the old file, whole";
+        }
+        std::vector<std::string> files;
+        for (const auto& e : fs::directory_iterator(run.SettingsFolder())) files.push_back(e.path().filename().string());
+        std::sort(files.begin(), files.end());
+        EXPECT_EQ(files, (std::vector<std::string>{"nesu.ini", "save.dat"})) << "no temporary file left";
+    }
+}
+
 TEST(Program, TheLoadDialogAndTheVariablesWindowOpenFromTheMenuAndEscapeChangesNothing) {
     const struct {
         const char* what;
@@ -595,6 +637,33 @@ TEST(Program, SaveAndLoadThroughTheMenuAndBackToTheTitle) {
     EXPECT_FALSE(SameButTheButtons(run.Shot("page"), run.Shot("second")));
     EXPECT_TRUE(SameButTheButtons(run.Shot("page"), run.Shot("loaded"))) << "the saved page again";
     EXPECT_EQ(run.Shot("title"), run.Shot("title-again"));
+}
+
+TEST(Program, AFileSizeLimitFailsASaveWithTheSavesOwnBoxAndTheGameGoesOn) {
+    // Below what a save needs (a slot with its thumbnail), above what the
+    // start writes: the save's write fails where it would have ended the
+    // process.
+    ProgramRun run;
+    run.fileSizeLimit = 64 * 1024;
+    run.script = SkipSplash() +
+                 "+40 move 640 368\n"
+                 "+2 button-down left\n"
+                 "+1 button-up left\n"
+                 "+250 mark page\n"
+                 "+1 command 40010\n"
+                 "dialog mark save\n"
+                 "+0 dialog select 1021 2\n"
+                 "+0 dialog click 1\n"
+                 "box mark refused\n"
+                 "+30 mark after\n";
+    const ProgramResult r = run.Run();
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_TRUE(r.Reached("save") && r.Reached("refused") && r.Reached("after")) << r.err;
+    const std::vector<std::string> boxes = r.Boxes();
+    ASSERT_EQ(boxes.size(), 1u) << r.err;
+    EXPECT_EQ(boxes[0].rfind("\"エラー\": セーブできませんでした。\\n", 0), 0u) << boxes[0];
+    EXPECT_TRUE(ReadSaveFile(run.SettingsFolder() / "save.dat").slots.empty()) << "no slot was stored";
+    EXPECT_FALSE(fs::exists(run.SettingsFolder() / "save.dat-journal")) << "nothing left to roll back";
 }
 
 TEST(Program, TheSettingsDialogsTheNameAndTheManualFromTheMenu) {
