@@ -165,6 +165,30 @@ TEST(Program, ASecondInstanceEndsAtOnceWithExitCode0) {
     EXPECT_TRUE(f.Reached("played")) << "the first one went on undisturbed";
 }
 
+TEST(Program, RelativePathsOfTheEnvironmentCountFromTheFolderTheProgramStartsIn) {
+    // The program in a folder of its own, so that whatever lands beside it
+    // shows.
+    GameLayout layout;
+    layout.PutDemoArchives("data");
+    ProgramRun run;
+    run.program = layout.Program();
+    run.workingFolder = run.Path(".");
+    run.env["NESU_SCRIPT"] = "script.txt";
+    run.env["NESU_AUDIO_WAV"] = "sound.wav";
+    run.env["NESU_DOCUMENTS"] = "docs";
+    run.script = SkipSplash() + "400 screenshot shots/game.png\n400 mark played\n";
+    const ProgramResult r = run.Run();
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_TRUE(r.Reached("played")) << r.err;
+    EXPECT_GT(LitPixels(run.Shot("game")), 100000u) << "the screenshot beside the script";
+    EXPECT_GT(ReadText(run.Path("sound.wav")).size(), 44u + 44100u * 4u) << "the sound where it was asked for";
+    EXPECT_EQ(run.Ini(), kDefaultSettingsText) << "the settings in the documents folder given";
+    EXPECT_TRUE(fs::exists(run.SettingsFolder() / "save.dat")) << "and the save database beside them";
+    std::vector<std::string> beside;
+    for (const auto& e : fs::directory_iterator(layout.Path("bin"))) beside.push_back(e.path().filename().string());
+    EXPECT_EQ(beside, std::vector<std::string>{"nesu"}) << "nothing beside the program";
+}
+
 TEST(Program, TheSpeedAndScreenCommandsAreWrittenBackAsTheirSettings) {
     const struct {
         std::vector<int> commands;  // the last one is the row's
