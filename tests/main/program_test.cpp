@@ -156,8 +156,9 @@ TEST(Program, ASecondInstanceEndsAtOnceWithExitCode0) {
     second.script = "0 mark second\n";
     const ProgramResult s = second.Run();
     EXPECT_EQ(s.exitCode, 0) << s.err;
-    EXPECT_FALSE(s.Reached("second")) << "it never ran a frame";
-    EXPECT_FALSE(s.Logged("DirectX")) << s.err;
+    // One line says why, and nothing else happens: no frame, no box.
+    EXPECT_EQ(s.err, "Another copy of the program is running: it holds the lock " +
+                         first.Path("runtime/NESU.lock").string() + "\n");
     EXPECT_FALSE(fs::exists(second.Path("docs"))) << "nor looked at its settings";
 
     const ProgramResult f = first.Wait();
