@@ -35,16 +35,23 @@ std::string SkipSplash(int at = 20) {
 
 // Script lines from frame `at`: the splash taken away, the title's
 // "はじめから" clicked once the title has risen, and the first page's
-// message printed and waiting (mark "page"). Lines after it count on.
-std::string ToFirstPage(int at = 20) {
-    return SkipSplash(at) +
-           "+40 screenshot shots/title.png\n"
-           "+0 move 640 368\n"
+// message printed and waiting (mark "page"), with screenshots of the title
+// and the page unless `shots` is false. Lines after it count on.
+std::string ToFirstPage(int at = 20, bool shots = true) {
+    return SkipSplash(at) + (shots ? "+40 screenshot shots/title.png\n+0" : "+40") +
+           " move 640 368\n"
            "+2 button-down left\n"
-           "+1 button-up left\n"
-           "+250 screenshot shots/page.png\n"
-           "+0 mark page\n";
+           "+1 button-up left\n" +
+           (shots ? "+250 screenshot shots/page.png\n+0" : "+250") + " mark page\n";
 }
+
+// Script lines that save into the third slot through the menu (mark "save"
+// when the dialog is up).
+const char kSaveInSlot3[] =
+    "+1 command 40010\n"
+    "dialog mark save\n"
+    "+0 dialog select 1021 2\n"
+    "+0 dialog click 1\n";
 
 // Script lines that press and let go of a key combination, with `held`
 // (such as a "box" line) while both are down.
@@ -635,11 +642,7 @@ std::string Utf16Bytes(const std::string& utf8) {
 
 TEST(Program, SaveAndLoadThroughTheMenuAndBackToTheTitle) {
     ProgramRun run;
-    run.script = ToFirstPage() +
-                 "+1 command 40010\n"
-                 "dialog mark save\n"
-                 "+0 dialog select 1021 2\n"
-                 "+0 dialog click 1\n"
+    run.script = ToFirstPage() + kSaveInSlot3 +
                  "+30 screenshot shots/notice.png\n"
                  // On to the second page, then back to the saved one.
                  "+200 move 400 300\n"
@@ -670,15 +673,8 @@ TEST(Program, AFileSizeLimitFailsASaveWithTheSavesOwnBoxAndTheGameGoesOn) {
     // process.
     ProgramRun run;
     run.fileSizeLimit = 64 * 1024;
-    run.script = SkipSplash() +
-                 "+40 move 640 368\n"
-                 "+2 button-down left\n"
-                 "+1 button-up left\n"
-                 "+250 mark page\n"
-                 "+1 command 40010\n"
-                 "dialog mark save\n"
-                 "+0 dialog select 1021 2\n"
-                 "+0 dialog click 1\n"
+    // No screenshots: they are bigger than the limit too.
+    run.script = ToFirstPage(20, false) + kSaveInSlot3 +
                  "box mark refused\n"
                  "+30 mark after\n";
     const ProgramResult r = run.Run();
