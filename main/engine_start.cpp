@@ -1,4 +1,6 @@
 // The engine's start-up and shutdown around the game loop.
+#include "main/engine_start.h"
+
 #include "dxdraw/display/direct_draw.h"
 #include "dxdraw/dxdraw/screen_surface.h"
 #include "dxdraw/dxsurface/library_init.h"
@@ -64,24 +66,65 @@ void ShowStartupError(std::u16string_view text) {
     DxDraw::ShowErrorBoxText(platform::Owner::kMainWindow, u"エラー", text);
 }
 
+EngineStartCalls StartCalls;
+
+int32_t InitEngineSound(platform::Owner window, const SOUNDINITPARAM* param) {
+    return StartCalls.initSound ? StartCalls.initSound(window, param) : InitSound(window, param);
+}
+int InitEngineInput(const INPUTDESC* desc) {
+    return StartCalls.initInput ? StartCalls.initInput(desc) : Input_Init(desc);
+}
+
 }  // namespace
+
+EngineStartCalls SetEngineStartCalls(EngineStartCalls calls) {
+    EngineStartCalls old = std::move(StartCalls);
+    StartCalls = std::move(calls);
+    return old;
+}
 
 int WinApp::Execute() {
     InitACT();
+    DxDirectDraw* display = nullptr;
+    DxDraw::DxScreenSurface32* screen = nullptr;
+    bool sound_started = false;
+
+    // Whatever has been made, in the shutdown order: screen surface, acts,
+    // root group, display, sound, input. A failed start-up step takes this
+    // road too, so that it leaves nothing behind.
+    auto shut_down = [&] {
+        FrameTargets = FRAMETARGETS{};
+        m_pScreen = nullptr;
+        if (screen) screen->Destroy();
+        FreeAllACT();
+        if (m_pRoot) m_pRoot->Destroy();
+        m_pRoot = nullptr;
+        if (display) fullScreenAtShutdown = display->m_bWindowed == 0;
+        m_pDisplay = nullptr;
+        DestroyDisplay(display);
+        if (sound_started) ShutdownSound();
+        // The input is never shut down on its own; it lets go of the
+        // platform, which ends with the program.
+        Input_Reset();
+    };
 
     const uint32_t version = GetDirectXVersion();
     DebugPrintf(u"DirectX=%X\n", version);
     if (version < 0x700) {
         ShowStartupError(u"このゲームをプレイするには DirectX7か、それ以上のバーションをインストールする必要があります。");
+        shut_down();
         return 1;
     }
 
-    auto* display = new DxDirectDraw;
+    display = new DxDirectDraw;
     DriverSelector selector;
     if (SelectDriverOption) selector = SelectDriver;
     if (display->Init(m_hWnd, 800, 600, 24, ConfigData.fullScreen != 0, selector, RefreshRate) != kDisplayOk) {
+        // Its boxes said why; nothing of it is in use.
         delete display;
+        display = nullptr;
         ShowStartupError(u"ディスプレイの初期化に失敗しました。");
+        shut_down();
         return 1;
     }
     // In full screen the menu bar comes down only while the pointer is at
@@ -104,21 +147,18 @@ int WinApp::Execute() {
     sound.cooperativeLevel = 2;  // DSSCL_PRIORITY
     sound.highPriority = SoundPriority > 0 ? 1 : 0;
     sound.useDirectMusic = 0;
-    if (InitSound(platform::Owner::kMainWindow, &sound) != 0) {
+    if (InitEngineSound(platform::Owner::kMainWindow, &sound) != 0) {
         // The sound manager has shown its box.
-        m_pRoot->Destroy();
-        m_pRoot = nullptr;
-        delete display;
+        shut_down();
         return 1;
     }
+    sound_started = true;
 
     INPUTDESC input;
     input.window = m_hWnd;
-    if (Input_Init(&input) != 1) {
-        m_pRoot->Destroy();
-        m_pRoot = nullptr;
-        delete display;
-        ShutdownSound();
+    if (InitEngineInput(&input) != 1) {
+        // The input set-up has shown its box.
+        shut_down();
         return 1;
     }
 
@@ -131,7 +171,7 @@ int WinApp::Execute() {
     CheckMenuRadio(ID_AUTO_SPEED_NONE, ID_AUTO_SPEED_FASTEST, AutoSpeedItem(MessageSkip));
     SetAutoSpeedLevel(MessageSkip);
 
-    auto* screen = new DxDraw::DxScreenSurface32(nullptr, nullptr);
+    screen = new DxDraw::DxScreenSurface32(nullptr, nullptr);
     screen->CreateBackBuffer(800, 600);
     SetCursorShape(0);
 
@@ -155,19 +195,7 @@ int WinApp::Execute() {
         }
     }
 
-    FrameTargets = FRAMETARGETS{};
-    m_pScreen = nullptr;
-    screen->Destroy();
-    FreeAllACT();
-    m_pRoot->Destroy();
-    m_pRoot = nullptr;
-    fullScreenAtShutdown = display->m_bWindowed == 0;
-    m_pDisplay = nullptr;
-    DestroyDisplay(display);
-    ShutdownSound();
-    // The input is never shut down on its own; it lets go of the platform,
-    // which ends with the program.
-    Input_Reset();
+    shut_down();
     return 0;
 }
 

@@ -1,12 +1,16 @@
 #include "main/settings_file.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <iterator>
 
 #include "lib/file.h"
 #include "lib/format.h"
+#include "lib/text.h"
 #include "main/command_line.h"
 #include "main/settings_folder.h"
 #include "platform/profile.h"
@@ -23,6 +27,7 @@ namespace {
 constexpr int kDefaultRed = 64, kDefaultGreen = 64, kDefaultBlue = 240, kDefaultAlpha = 160;
 constexpr int kMessageWaitLevels = static_cast<int>(std::size(MessageSpeedTable));  // 0..3
 constexpr int kMessageSkipLevels = static_cast<int>(std::size(AutoSpeedTable));     // 0..4
+constexpr int kMaxSkipFrame = 16;
 
 uint8_t Low8(int v) { return static_cast<uint8_t>(v); }
 
@@ -76,7 +81,10 @@ std::u16string ReadSettings(const platform::ProfileFile& file) {
     c.bgmVolume = Low8(NotNegativeOr(text(u"BgmVolume", u"50"), 0, 50));
     c.voiceVolume = Low8(NotNegativeOr(text(u"VoiceVolume", u"50"), 0, 50));
     c.seVolume = Low8(NotNegativeOr(text(u"SeVolume", u"50"), 0, 50));
+    // Beyond the menu's largest step (16) the screen would hardly ever be
+    // drawn; such a value takes the default.
     SkipFrame = NotNegativeOr(text(u"SkipFrame", u"1"), 1, 1);
+    if (SkipFrame > kMaxSkipFrame) SkipFrame = 1;
     RefreshRate = NotNegativeOr(text(u"RefreshRate", u"0"), 0, 0);
     SoundFreq = NotNegativeOr(text(u"SoundFreq", u"0"), 0, 0);
     SoundPriority = NotNegativeOr(text(u"SoundPriority", u"0"), 0, 0);
@@ -119,16 +127,27 @@ void WriteSettings(platform::ProfileFile& file, const SettingsWriteBack& state) 
     put(u"MessageSkip", Number(state.messageSkip));
 }
 
-bool WriteSettings(std::u16string_view path, const SettingsWriteBack& state) {
+bool WriteSettings(std::u16string_view path, const SettingsWriteBack& state, std::u16string* reason) {
+    auto fail = [&](int error) {
+        if (reason) *reason = Utf8ToUtf16(std::strerror(error));
+        return false;
+    };
     platform::ProfileFile file;
+    errno = 0;
     if (auto bytes = ReadWholeFile(path)) {
         file = platform::ProfileFile::FromBytes(
             std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
-    } else if (::access(NativePath(path).c_str(), F_OK) == 0) {
-        return false;  // there but unreadable: rewriting it would lose it
+    } else {
+        const int error = errno;
+        // There but unreadable (a folder, a file without read permission):
+        // rewriting it would lose it.
+        struct stat st {};
+        if (::stat(NativePath(path).c_str(), &st) == 0)
+            return fail(S_ISDIR(st.st_mode) ? EISDIR : error != 0 ? error : EACCES);
     }
     WriteSettings(file, state);
-    return file.Save(path);
+    if (!file.Save(path)) return fail(errno);
+    return true;
 }
 
 std::u16string ReadStartupSettings(std::u16string_view command_line) {

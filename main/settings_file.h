@@ -16,7 +16,7 @@
 //                 "1"    decimal, negative gives 0, low 8 bits    1     "%d"
 //   MainVolume, BgmVolume, VoiceVolume, SeVolume
 //                 "50"   as EnableVoice (no upper limit)          50    "%d"
-//   SkipFrame     "1"    decimal, negative gives 1                1     "%d"
+//   SkipFrame     "1"    decimal; negative or above 16 gives 1    1     "%d"
 //   RefreshRate, SoundFreq, SoundPriority
 //                 "0"    decimal, negative gives 0                0     "%d"
 //   StreamSize    "4"    decimal, negative gives 4                4     "%d"
@@ -60,8 +60,9 @@ struct SettingsWriteBack {
 
 // Writes every key but Options into the file, in one rewrite; keeps its
 // other lines. A file that is there but cannot be read is left alone.
-// False when nothing could be written.
-bool WriteSettings(std::u16string_view path, const SettingsWriteBack& state);
+// False when nothing could be written (the file is then as it was), with
+// the system's word for why in `reason`.
+bool WriteSettings(std::u16string_view path, const SettingsWriteBack& state, std::u16string* reason = nullptr);
 // The same changes made to a file in memory.
 void WriteSettings(platform::ProfileFile& file, const SettingsWriteBack& state);
 

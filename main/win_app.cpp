@@ -5,11 +5,13 @@
 #include "dxdraw/error_box.h"
 #include "lib/debug.h"
 #include "lib/file.h"
+#include "lib/format.h"
 #include "main/command_line.h"
 #include "main/error_report.h"
 #include "main/main_menu.h"
 #include "main/settings_file.h"
 #include "main/settings_folder.h"
+#include "main/shell_box.h"
 #include "platform/menu.h"
 #include "platform/platform.h"
 #include "script/save_database.h"
@@ -83,7 +85,11 @@ void WinApp::WriteSettingsBack() {
     state.fullScreen = fullScreenAtShutdown;
     state.messageWait = GetMessageSpeedLevel();
     state.messageSkip = GetAutoSpeedLevel();
-    WriteSettings(SettingsFile, state);
+    std::u16string reason;
+    if (WriteSettings(SettingsFile, state, &reason)) return;
+    // The changed settings are lost; the player should know.
+    DebugOutput(Format(u"The settings could not be written to %s: %s\n", SettingsFile, reason));
+    ShowExclamationBox(u"エラー", Format(u"設定を保存できませんでした。\n%s\n%s", SettingsFile, reason));
 }
 
 }  // namespace nesu

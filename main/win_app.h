@@ -12,7 +12,14 @@
 // sound, input, the volumes, the menu's radio items with the speeds, the
 // screen surface; then the game loop. Whatever way the loop ends it shuts
 // down in this order: screen surface, acts, root group, display, sound.
-// A failed start-up step returns at once (after its own box) with 1.
+// A failed start-up step shows its box (or leaves that to the part that
+// failed), shuts down the same way what it had made and returns 1; Run
+// then writes the settings back and the program exits with code 1.
+//
+// The settings write-back that fails (nesu.ini is a folder, the disk is
+// full) leaves the old file as it was and says so: a line on the debug
+// output and the box "設定を保存できませんでした。" with the file and the
+// reason, captioned "エラー"; the exit code stays what it was.
 //
 // WinApp::GameLoop opens the game data, loads what every session shares,
 // shows the brand splash and runs game sessions until one returns 0.
@@ -59,8 +66,9 @@ public:
     // the write-back.
     int Run(std::u16string_view command_line);
 
-    // 1 when a start-up step failed, 0 otherwise; an error that stopped
-    // the game loop is kept in pendingError.
+    // 1 when a start-up step failed (what it made is shut down again), 0
+    // otherwise; an error that stopped the game loop is kept in
+    // pendingError.
     int Execute();
     // Returns when a game session returned 0; an exception is thrown again
     // after the clean-up.

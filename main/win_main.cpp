@@ -1,9 +1,12 @@
 #include "main/win_main.h"
 
 #include <memory>
+#include <string>
 
 #include "dxdraw/dxsurface/library_init.h"
 #include "dxdraw/view/matrix.h"
+#include "lib/debug.h"
+#include "lib/format.h"
 #include "lib/text.h"
 #include "main/error_report.h"
 #include "main/win_app.h"
@@ -13,9 +16,14 @@
 namespace nesu {
 
 int WinMain(std::u16string_view command_line, platform::Platform* system) {
-    // Only one copy runs.
-    std::unique_ptr<platform::InstanceLock> lock = platform::InstanceLock::Acquire(Utf16ToUtf8(kWindowClassName));
-    if (!lock) return 0;
+    // Only one copy runs; a second one says why it ends at once.
+    const std::string lock_name = Utf16ToUtf8(kWindowClassName);
+    std::unique_ptr<platform::InstanceLock> lock = platform::InstanceLock::Acquire(lock_name);
+    if (!lock) {
+        DebugOutput(Format(u"Another copy of the program is running: it holds the lock %s\n",
+                           Utf8ToUtf16(platform::InstanceLock::LockPath(lock_name))));
+        return 0;
+    }
 
     std::unique_ptr<platform::Platform> own;
     if (!system) {

@@ -1,7 +1,8 @@
 // The program's entry.
 //
 // WinMain ends at once with 0 when another copy of the program runs (the
-// platform's single-instance lock on the class "NESU"); otherwise it makes
+// platform's single-instance lock on the class "NESU"), with one line on
+// the debug output that names the lock file; otherwise it makes
 // the platform current, prepares the drawing library and the view tree's
 // matrix stack, and runs the WinApp over the command line: the program path
 // followed by the arguments. The exit code is WinApp::Run's: 0, or 1 after

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <string>
 
@@ -60,7 +61,7 @@ std::u16string ProgramFolder() {
 std::optional<std::u16string> DocumentsFolder() {
     std::string folder;
     if (const char* env = std::getenv("NESU_DOCUMENTS"); env && *env) {
-        folder = env;
+        folder = AbsolutePath(env);
     } else if (const gchar* xdg = g_get_user_special_dir(G_USER_DIRECTORY_DOCUMENTS); xdg && *xdg) {
         folder = xdg;
     } else {
@@ -69,6 +70,15 @@ std::optional<std::u16string> DocumentsFolder() {
     while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
     if (!IsFolder(folder) && !MakeFolders(folder)) return std::nullopt;
     return WithSlash(folder);
+}
+
+std::string AbsolutePath(std::string path) {
+    if (path.empty() || path.front() == '/') return path;
+    std::string folder(PATH_MAX, '\0');
+    if (!::getcwd(folder.data(), folder.size())) return path;
+    folder.resize(std::char_traits<char>::length(folder.c_str()));
+    if (folder.back() != '/') folder += '/';
+    return folder + path;
 }
 
 bool CreateFolders(std::u16string_view path) {

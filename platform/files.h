@@ -18,7 +18,8 @@ std::u16string ProgramPath();
 std::u16string ProgramFolder();
 
 // The user's documents folder with a closing '/': the NESU_DOCUMENTS
-// variable when it is set and not empty (tests and scripted runs), else the
+// variable when it is set and not empty (tests and scripted runs; a
+// relative one counts from the current folder), else the
 // XDG documents folder (created when it is missing). nullopt when neither
 // is set or the folder cannot be made; callers then keep their files in
 // the program folder.
@@ -27,5 +28,11 @@ std::optional<std::u16string> DocumentsFolder();
 // Creates every missing folder of `path` (mode 0755). True when the whole
 // path is a folder afterwards.
 bool CreateFolders(std::u16string_view path);
+
+// A relative path (a native one, as the environment gives it) joined to the
+// current folder as it is now, so that it keeps naming the same file after
+// the program changes its folder; an absolute or empty path stays as it is
+// (and so does a relative one when the current folder cannot be told).
+std::string AbsolutePath(std::string path);
 
 }  // namespace nesu::platform

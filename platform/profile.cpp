@@ -1,13 +1,17 @@
 #include "platform/profile.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <climits>
 #include <cerrno>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "lib/file.h"
 #include "lib/text.h"
@@ -197,10 +201,68 @@ bool WriteProfileString(std::u16string_view section, std::u16string_view key, st
     return f.Save(path);
 }
 
-bool ReplaceFileAtomically(std::u16string_view path, std::string_view bytes) {
-    std::string target = NativePath(path);
-    size_t slash = target.rfind('/');
-    std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : target.substr(0, slash));
+namespace {
+
+std::string FolderOf(const std::string& path) {
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+}
+
+// The file that `path` names once its symbolic links are followed: a link
+// is replaced by what it points at (a relative target counts from the
+// link's folder), also when that is missing, which the write then creates.
+// False (ELOOP) after 40 links.
+bool FollowLinks(std::string& path) {
+    for (int links = 0; links < 40; ++links) {
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return true;
+        std::string target(PATH_MAX, '\0');
+        ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
+        if (n < 0) return false;
+        target.resize(static_cast<size_t>(n));
+        if (target.empty()) return true;
+        path = target.front() == '/' ? target : FolderOf(path) + "/" + target;
+    }
+    errno = ELOOP;
+    return false;
+}
+
+// Writes of this process in progress.
+std::atomic<int> WritesInProgress{0};
+
+// The temporary files of writes to `target` that ended without renaming
+// theirs (the writer was killed): "<name>.tmp<pid>_<n>" beside it, whose
+// process is gone, or is this one while no other write of it runs.
+void RemoveLeftoverTemporaries(const std::string& target) {
+    const std::string folder = FolderOf(target);
+    const size_t slash = target.rfind('/');
+    const std::string prefix = (slash == std::string::npos ? target : target.substr(slash + 1)) + ".tmp";
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return;
+    const bool alone = WritesInProgress.load() == 1;
+    std::vector<std::string> leftovers;
+    while (const dirent* e = ::readdir(dir)) {
+        std::string_view name = e->d_name;
+        if (name.substr(0, prefix.size()) != prefix) continue;
+        name.remove_prefix(prefix.size());
+        const size_t underscore = name.find('_');
+        if (underscore == 0 || underscore == std::string_view::npos || underscore > 9 ||
+            underscore + 1 == name.size())
+            continue;
+        auto digits = [](std::string_view d) {
+            return d.find_first_not_of("0123456789") == std::string_view::npos;
+        };
+        if (!digits(name.substr(0, underscore)) || !digits(name.substr(underscore + 1))) continue;
+        const pid_t pid = static_cast<pid_t>(std::stol(std::string(name.substr(0, underscore))));
+        const bool gone = pid == ::getpid() ? alone : ::kill(pid, 0) != 0 && errno == ESRCH;
+        if (gone) leftovers.push_back(folder + "/" + e->d_name);
+    }
+    ::closedir(dir);
+    for (const std::string& f : leftovers) ::unlink(f.c_str());
+}
+
+bool ReplaceFollowedFile(const std::string& target, std::string_view bytes) {
+    RemoveLeftoverTemporaries(target);
 
     // The temporary file gets the old file's permissions, or the usual
     // ones of a new file (0666 less the umask).
@@ -218,17 +280,39 @@ bool ReplaceFileAtomically(std::u16string_view path, std::string_view bytes) {
     UniqueFd file(fd);
     if (existed) ::fchmod(fd, st.st_mode & 07777);
     bool ok = WriteAll(fd, bytes.data(), bytes.size()) && ::fsync(fd) == 0;
-    file.reset();
-    if (!ok || ::rename(temp.c_str(), target.c_str()) != 0) {
+    int error = errno;
+    if (::close(file.release()) != 0 && ok) {
+        ok = false;
+        error = errno;
+    }
+    if (ok && ::rename(temp.c_str(), target.c_str()) != 0) {
+        ok = false;
+        error = errno;
+    }
+    if (!ok) {
         ::unlink(temp.c_str());
+        errno = error;
         return false;
     }
-    int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int dir = ::open(FolderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
         ::fsync(dir);
         ::close(dir);
     }
     return true;
+}
+
+}  // namespace
+
+bool ReplaceFileAtomically(std::u16string_view path, std::string_view bytes) {
+    std::string target = NativePath(path);
+    if (!FollowLinks(target)) return false;
+    ++WritesInProgress;
+    const bool ok = ReplaceFollowedFile(target, bytes);
+    const int error = errno;
+    --WritesInProgress;
+    errno = error;
+    return ok;
 }
 
 }  // namespace nesu::platform

@@ -21,7 +21,10 @@
 // section is added at the end. The file keeps its line endings (CRLF or LF)
 // and is written back as UTF-8 without a byte-order mark, atomically: a
 // temporary file beside it is written, synced and renamed over it, so a
-// reader sees either the old or the new file, never a part of one.
+// reader sees either the old or the new file, never a part of one. A file
+// that is a symbolic link is written through it: the file it points at is
+// replaced and the link stays. The temporary files that a killed writer
+// left beside the file are removed at the next write.
 #pragma once
 
 #include <optional>
@@ -56,7 +59,7 @@ public:
     // The file's text as it would be written.
     std::string ToBytes() const;
     // Writes the file atomically; false when it could not be written (the
-    // old file is then left as it was).
+    // old file is then left as it was, and errno says why).
     bool Save(std::u16string_view path) const;
 
 private:
@@ -73,8 +76,10 @@ std::u16string ReadProfileString(std::u16string_view section, std::u16string_vie
 bool WriteProfileString(std::u16string_view section, std::u16string_view key, std::u16string_view value,
                         std::u16string_view path);
 
-// Writes bytes to `path` atomically (temporary file in the same folder,
-// fsync, rename, fsync of the folder).
+// Writes bytes to `path` atomically (temporary file "<name>.tmp<pid>_<n>"
+// in the same folder, fsync, rename, fsync of the folder), through its
+// symbolic links. Leftover temporary files of `path` whose writer has ended
+// are removed first. False, with errno set, when it could not be written.
 bool ReplaceFileAtomically(std::u16string_view path, std::string_view bytes);
 
 }  // namespace nesu::platform

@@ -6,6 +6,7 @@
 
 #include "lib/exception.h"
 #include "lib/text.h"
+#include "platform/files.h"
 #include "platform/headless/png_writer.h"
 #include "platform/headless/wav_writer.h"
 
@@ -225,9 +226,11 @@ std::unique_ptr<HeadlessPlatform> HeadlessPlatform::FromEnvironment() {
     }
     auto p = std::make_unique<HeadlessPlatform>(start);
     p->SetFrameLimit(limit);
-    if (const char* wav = std::getenv("NESU_AUDIO_WAV"); wav && *wav) p->SetWavOutput(wav);
+    // Relative paths count from the folder the program starts in, which it
+    // leaves for its own before it opens the sound output.
+    if (const char* wav = std::getenv("NESU_AUDIO_WAV"); wav && *wav) p->SetWavOutput(AbsolutePath(wav));
     if (const char* script = std::getenv("NESU_SCRIPT"); script && *script) {
-        ScriptParseResult r = ReadScriptFile(script);
+        ScriptParseResult r = ReadScriptFile(AbsolutePath(script));
         if (!r.ok) {
             std::u16string message = Utf8ToUtf16(r.error);
             throw MakeException(u"platform/headless", __LINE__, kExceptionError, u"NESU_SCRIPT: %s", message);

@@ -17,6 +17,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 
 #include <chrono>
 #include <cstdio>
@@ -201,7 +202,18 @@ public:
         const std::string err_path = Path("stderr.txt").string();
         posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        if (!workingFolder.empty()) posix_spawn_file_actions_addchdir_np(&actions, workingFolder.c_str());
+        // The child takes the file-size limit from this process at the
+        // spawn; this process writes nothing meanwhile.
+        rlimit saved{};
+        if (fileSizeLimit > 0) {
+            ::getrlimit(RLIMIT_FSIZE, &saved);
+            rlimit limited = saved;
+            limited.rlim_cur = fileSizeLimit;
+            ::setrlimit(RLIMIT_FSIZE, &limited);
+        }
         const int rc = posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+        if (fileSizeLimit > 0) ::setrlimit(RLIMIT_FSIZE, &saved);
         posix_spawn_file_actions_destroy(&actions);
         if (rc != 0) {
             ADD_FAILURE() << "cannot start " << program;
@@ -259,6 +271,11 @@ public:
     std::map<std::string, std::string> env;
     fs::path runtime;  // another run's runtime folder; empty: this run's own
     int frameLimit = 20000;
+    // The folder the program starts in; empty: this process's.
+    fs::path workingFolder;
+    // The largest file the program may write, in bytes (ulimit -f); 0: no
+    // limit of its own.
+    rlim_t fileSizeLimit = 0;
 
 private:
     TempFolder folder_;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -34,16 +35,23 @@ std::string SkipSplash(int at = 20) {
 
 // Script lines from frame `at`: the splash taken away, the title's
 // "はじめから" clicked once the title has risen, and the first page's
-// message printed and waiting (mark "page"). Lines after it count on.
-std::string ToFirstPage(int at = 20) {
-    return SkipSplash(at) +
-           "+40 screenshot shots/title.png\n"
-           "+0 move 640 368\n"
+// message printed and waiting (mark "page"), with screenshots of the title
+// and the page unless `shots` is false. Lines after it count on.
+std::string ToFirstPage(int at = 20, bool shots = true) {
+    return SkipSplash(at) + (shots ? "+40 screenshot shots/title.png\n+0" : "+40") +
+           " move 640 368\n"
            "+2 button-down left\n"
-           "+1 button-up left\n"
-           "+250 screenshot shots/page.png\n"
-           "+0 mark page\n";
+           "+1 button-up left\n" +
+           (shots ? "+250 screenshot shots/page.png\n+0" : "+250") + " mark page\n";
 }
+
+// Script lines that save into the third slot through the menu (mark "save"
+// when the dialog is up).
+const char kSaveInSlot3[] =
+    "+1 command 40010\n"
+    "dialog mark save\n"
+    "+0 dialog select 1021 2\n"
+    "+0 dialog click 1\n";
 
 // Script lines that press and let go of a key combination, with `held`
 // (such as a "box" line) while both are down.
@@ -155,13 +163,38 @@ TEST(Program, ASecondInstanceEndsAtOnceWithExitCode0) {
     second.script = "0 mark second\n";
     const ProgramResult s = second.Run();
     EXPECT_EQ(s.exitCode, 0) << s.err;
-    EXPECT_FALSE(s.Reached("second")) << "it never ran a frame";
-    EXPECT_FALSE(s.Logged("DirectX")) << s.err;
+    // One line says why, and nothing else happens: no frame, no box.
+    EXPECT_EQ(s.err, "Another copy of the program is running: it holds the lock " +
+                         first.Path("runtime/NESU.lock").string() + "\n");
     EXPECT_FALSE(fs::exists(second.Path("docs"))) << "nor looked at its settings";
 
     const ProgramResult f = first.Wait();
     EXPECT_EQ(f.exitCode, 0) << f.err;
     EXPECT_TRUE(f.Reached("played")) << "the first one went on undisturbed";
+}
+
+TEST(Program, RelativePathsOfTheEnvironmentCountFromTheFolderTheProgramStartsIn) {
+    // The program in a folder of its own, so that whatever lands beside it
+    // shows.
+    GameLayout layout;
+    layout.PutDemoArchives("data");
+    ProgramRun run;
+    run.program = layout.Program();
+    run.workingFolder = run.Path(".");
+    run.env["NESU_SCRIPT"] = "script.txt";
+    run.env["NESU_AUDIO_WAV"] = "sound.wav";
+    run.env["NESU_DOCUMENTS"] = "docs";
+    run.script = SkipSplash() + "400 screenshot shots/game.png\n400 mark played\n";
+    const ProgramResult r = run.Run();
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_TRUE(r.Reached("played")) << r.err;
+    EXPECT_GT(LitPixels(run.Shot("game")), 100000u) << "the screenshot beside the script";
+    EXPECT_GT(ReadText(run.Path("sound.wav")).size(), 44u + 44100u * 4u) << "the sound where it was asked for";
+    EXPECT_EQ(run.Ini(), kDefaultSettingsText) << "the settings in the documents folder given";
+    EXPECT_TRUE(fs::exists(run.SettingsFolder() / "save.dat")) << "and the save database beside them";
+    std::vector<std::string> beside;
+    for (const auto& e : fs::directory_iterator(layout.Path("bin"))) beside.push_back(e.path().filename().string());
+    EXPECT_EQ(beside, std::vector<std::string>{"nesu"}) << "nothing beside the program";
 }
 
 TEST(Program, TheSpeedAndScreenCommandsAreWrittenBackAsTheirSettings) {
@@ -509,6 +542,47 @@ TEST(Program, FailuresOfTheStartShowTheirBoxAndEndWithExitCode1) {
     }
 }
 
+TEST(Program, ASettingsWriteBackThatFailsIsReportedAndLeavesTheOldFileAsItWas) {
+    // A file bigger than the program may write: its rewrite fails as on a
+    // full disk.
+    const std::string big = std::string(kDefaultSettingsText) + "[notes]\n" + std::string(40000, ';') + "\n";
+    const struct {
+        const char* what;
+        std::function<void(ProgramRun&)> put;
+        rlim_t fileSizeLimit;
+        std::string reason;
+    } cases[] = {
+        {"nesu.ini is a folder", [](ProgramRun& run) { fs::create_directories(run.SettingsFolder() / "nesu.ini"); }, 0,
+         "Is a directory"},
+        {"the new file is beyond the file-size limit", [&](ProgramRun& run) { run.WriteIni(big); }, 32 * 1024,
+         "File too large"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ProgramRun run;
+        c.put(run);
+        run.fileSizeLimit = c.fileSizeLimit;
+        run.script = SkipSplash() + "+10 command 40005\n+10 mark done\n";
+        const ProgramResult r = run.Run();
+        EXPECT_EQ(r.exitCode, 0) << "the quit's own exit code\n" << r.err;
+        EXPECT_TRUE(r.Reached("done")) << r.err;
+        const std::string file = (run.SettingsFolder() / "nesu.ini").string();
+        EXPECT_EQ(r.Boxes(), std::vector<std::string>{"\"エラー\": 設定を保存できませんでした。\\n" + file + "\\n" +
+                                                      c.reason + " -> ok"})
+            << r.err;
+        EXPECT_TRUE(r.Logged("The settings could not be written to " + file + ": " + c.reason + "\n")) << r.err;
+        if (c.fileSizeLimit == 0) {
+            EXPECT_TRUE(fs::is_directory(file));
+        } else {
+            EXPECT_EQ(run.Ini(), big) << "the old file, whole";
+        }
+        std::vector<std::string> files;
+        for (const auto& e : fs::directory_iterator(run.SettingsFolder())) files.push_back(e.path().filename().string());
+        std::sort(files.begin(), files.end());
+        EXPECT_EQ(files, (std::vector<std::string>{"nesu.ini", "save.dat"})) << "no temporary file left";
+    }
+}
+
 TEST(Program, TheLoadDialogAndTheVariablesWindowOpenFromTheMenuAndEscapeChangesNothing) {
     const struct {
         const char* what;
@@ -568,11 +642,7 @@ std::string Utf16Bytes(const std::string& utf8) {
 
 TEST(Program, SaveAndLoadThroughTheMenuAndBackToTheTitle) {
     ProgramRun run;
-    run.script = ToFirstPage() +
-                 "+1 command 40010\n"
-                 "dialog mark save\n"
-                 "+0 dialog select 1021 2\n"
-                 "+0 dialog click 1\n"
+    run.script = ToFirstPage() + kSaveInSlot3 +
                  "+30 screenshot shots/notice.png\n"
                  // On to the second page, then back to the saved one.
                  "+200 move 400 300\n"
@@ -595,6 +665,26 @@ TEST(Program, SaveAndLoadThroughTheMenuAndBackToTheTitle) {
     EXPECT_FALSE(SameButTheButtons(run.Shot("page"), run.Shot("second")));
     EXPECT_TRUE(SameButTheButtons(run.Shot("page"), run.Shot("loaded"))) << "the saved page again";
     EXPECT_EQ(run.Shot("title"), run.Shot("title-again"));
+}
+
+TEST(Program, AFileSizeLimitFailsASaveWithTheSavesOwnBoxAndTheGameGoesOn) {
+    // Below what a save needs (a slot with its thumbnail), above what the
+    // start writes: the save's write fails where it would have ended the
+    // process.
+    ProgramRun run;
+    run.fileSizeLimit = 64 * 1024;
+    // No screenshots: they are bigger than the limit too.
+    run.script = ToFirstPage(20, false) + kSaveInSlot3 +
+                 "box mark refused\n"
+                 "+30 mark after\n";
+    const ProgramResult r = run.Run();
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_TRUE(r.Reached("save") && r.Reached("refused") && r.Reached("after")) << r.err;
+    const std::vector<std::string> boxes = r.Boxes();
+    ASSERT_EQ(boxes.size(), 1u) << r.err;
+    EXPECT_EQ(boxes[0].rfind("\"エラー\": セーブできませんでした。\\n", 0), 0u) << boxes[0];
+    EXPECT_TRUE(ReadSaveFile(run.SettingsFolder() / "save.dat").slots.empty()) << "no slot was stored";
+    EXPECT_FALSE(fs::exists(run.SettingsFolder() / "save.dat-journal")) << "nothing left to roll back";
 }
 
 TEST(Program, TheSettingsDialogsTheNameAndTheManualFromTheMenu) {

@@ -86,6 +86,9 @@ TEST_F(SettingsFileTest, EveryKeyReadsAsItsTableSays) {
          }},
         {"SkipFrame -3 is 1", "SkipFrame=-3\n", u"", [] { EXPECT_EQ(SkipFrame, 1); }},
         {"SkipFrame 3 is kept", "SkipFrame=3\n", u"", [] { EXPECT_EQ(SkipFrame, 3); }},
+        {"SkipFrame 16, the menu's largest, is kept", "SkipFrame=16\n", u"", [] { EXPECT_EQ(SkipFrame, 16); }},
+        {"SkipFrame above 16 is 1", "SkipFrame=17\n", u"", [] { EXPECT_EQ(SkipFrame, 1); }},
+        {"SkipFrame beyond the int range is 1", "SkipFrame=2147483648\n", u"", [] { EXPECT_EQ(SkipFrame, 1); }},
         {"digits up to the first other character", "SkipFrame=2x\nRefreshRate=x60\n", u"",
          [] {
              EXPECT_EQ(SkipFrame, 2);

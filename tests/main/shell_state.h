@@ -31,6 +31,9 @@ inline void ResetShellState() {
     SoundSwitch = 1;
     SettingsFolder.clear();
     SettingsFile.clear();
+    QuitRequest = 0;
+    JumpRequest = 0;
+    AppActive = 1;
 }
 
 class ShellStateTest : public ::testing::Test {

@@ -5,7 +5,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "lib/text.h"
 #include "tests/platform/temp_folder.h"
@@ -183,9 +187,84 @@ TEST(ProfileFiles, AFailedRewriteLeavesEverythingAsItWas) {
     // A folder where the file should be: the rename fails, nothing changes.
     std::filesystem::create_directories(dir.Path("taken/inner"));
     EXPECT_FALSE(ReplaceFileAtomically(U(dir.Path("taken")), "[nesu]\n"));
+    EXPECT_EQ(errno, EISDIR) << "errno says why";
     EXPECT_TRUE(std::filesystem::is_directory(dir.Path("taken/inner")));
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1);  // no temporary left
     EXPECT_FALSE(WriteProfileString(u"nesu", u"A", u"1", U(dir.Path("missing/nesu.ini"))));
+}
+
+// The names in a folder, sorted.
+std::vector<std::string> Names(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(folder)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(ProfileFiles, AFileThatIsASymbolicLinkIsWrittenThroughItAndStaysALink) {
+    const struct {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> links;  // name, what it points at ("@" for the folder)
+        const char* target;  // the file that gets the text; null: nothing is written
+    } cases[] = {
+        {"absolute", {{"nesu.ini", "@/real/nesu.ini"}}, "real/nesu.ini"},
+        {"relative, into another folder", {{"nesu.ini", "real/nesu.ini"}}, "real/nesu.ini"},
+        {"a link to a link", {{"nesu.ini", "second.ini"}, {"second.ini", "real/../real/nesu.ini"}}, "real/nesu.ini"},
+        {"to a file not there yet", {{"nesu.ini", "real/new.ini"}}, "real/new.ini"},
+        {"a link to itself", {{"nesu.ini", "nesu.ini"}}, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TempFolder dir;
+        std::filesystem::create_directories(dir.Path("real"));
+        dir.Write("real/nesu.ini", "[nesu]\nA=1\n");
+        for (const auto& [name, to] : c.links) {
+            const std::string points = to[0] == '@' ? dir.Path() + to.substr(1) : to;
+            std::filesystem::create_symlink(points, dir.Path(name));
+        }
+        const bool written = WriteProfileString(u"nesu", u"A", u"2", U(dir.Path("nesu.ini")));
+        EXPECT_EQ(written, c.target != nullptr);
+        for (const auto& [name, to] : c.links) EXPECT_TRUE(std::filesystem::is_symlink(dir.Path(name))) << name;
+        if (c.target) {
+            EXPECT_EQ(dir.Read(c.target), "[nesu]\nA=2\n");
+        } else {
+            EXPECT_EQ(dir.Read("real/nesu.ini"), "[nesu]\nA=1\n");
+        }
+        std::vector<std::string> real{"nesu.ini"};
+        if (c.target && std::string(c.target) == "real/new.ini") real.push_back("new.ini");
+        EXPECT_EQ(Names(dir.Path("real")), real) << "no temporary file left";
+        EXPECT_EQ(Names(dir.Path()).size(), c.links.size() + 1);
+    }
+}
+
+TEST(ProfileFiles, TheTemporaryFilesOfAWriteThatWasKilledAreRemovedAtTheNextWrite) {
+    test::TempFolder dir;
+    dir.Write("nesu.ini", "[nesu]\nA=1\n");
+    // A process that has ended.
+    const pid_t gone = ::fork();
+    ASSERT_GE(gone, 0);
+    if (gone == 0) ::_exit(0);
+    ASSERT_EQ(::waitpid(gone, nullptr, 0), gone);
+    const std::vector<std::string> leftovers{
+        "nesu.ini.tmp" + std::to_string(gone) + "_0",
+        // This process's number, while it writes nothing else: one that had
+        // the number before it.
+        "nesu.ini.tmp" + std::to_string(::getpid()) + "_12",
+    };
+    std::vector<std::string> kept{
+        "nesu.ini.tmp1_3",  // a process that runs: its write may be in progress
+        "other.ini.tmp" + std::to_string(gone) + "_0",
+        "nesu.ini.tmp" + std::to_string(gone) + "_",
+        "nesu.ini.tmpx_0",
+        "nesu.ini.tmp",
+    };
+    for (const std::string& name : leftovers) dir.Write(name, "");
+    for (const std::string& name : kept) dir.Write(name, "");
+    ASSERT_TRUE(WriteProfileString(u"nesu", u"A", u"2", U(dir.Path("nesu.ini"))));
+    EXPECT_EQ(dir.Read("nesu.ini"), "[nesu]\nA=2\n");
+    kept.push_back("nesu.ini");
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(Names(dir.Path()), kept);
 }
 
 TEST(ProfileFiles, AFileThatCannotBeWrittenStaysAsItWas) {
