@@ -313,13 +313,9 @@ bool Backend::OnKey(void* event, bool press) {
         gtk_im_context_filter_keypress(im_, e);
         return TRUE;
     }
-    bool was_down = scan != 0 && input_.IsDown(scan);
-    input_.KeyDown(scan);
-    if (!was_down && scan != 0) {
-        if (int command = FindAccelerator(accelerators_, scan, input_.Modifiers())) {
-            events_.Push(Event::Command(command));
-            return TRUE;
-        }
+    if (int command = input_.PressKey(scan, accelerators_)) {
+        events_.Push(Event::Command(command));
+        return TRUE;
     }
     typing_scan_ = scan;
     bool taken = gtk_im_context_filter_keypress(im_, e);
