@@ -6,8 +6,10 @@
 // desktop mode never changes: full screen puts the main window over the
 // whole monitor and shows the 800 x 600 frame scaled to fit, keeping its
 // shape (black borders where the shapes differ); the pointer is mapped back
-// to frame coordinates. Leaving full screen puts the window back where it
-// was.
+// to frame coordinates; the menu bar, while it is attached, lies over the
+// top of the frame there and does not move it. Leaving full screen puts the
+// window back where it was, or, when it went full screen before it ever
+// stood on the desktop, centred as a window is at its start.
 #pragma once
 
 #include <cstddef>
@@ -43,7 +45,8 @@ public:
     // of Monitors(). False when that cannot be done (the window stays as
     // it was).
     virtual bool EnterFullScreen(size_t monitor) = 0;
-    // Back to the window, at the position it had before.
+    // Back to the window, at the position it had before (centred when it
+    // had none).
     virtual void LeaveFullScreen() = 0;
     virtual bool IsFullScreen() const = 0;
 };

@@ -44,23 +44,64 @@ uint8_t ScanCodeFromEvdev(uint32_t code) {
     }
 }
 
-bool InputDevices::ReadKeyboard(KeyboardState& keys) const {
+template <size_t N>
+void InputDevices::Inputs<N>::Press(size_t i) {
+    if (down[i]) return;
+    down.set(i);
+    pressed.set(i);
+}
+
+template <size_t N>
+void InputDevices::Inputs<N>::Clear() {
+    down.reset();
+    pressed.reset();
+}
+
+template <size_t N>
+std::bitset<N> InputDevices::Inputs<N>::Read(std::bitset<N>& taps) {
+    // Shown held last time: a tap comes up now whatever happened since; an
+    // input held then stays held while it is down. Not shown held: down
+    // now, or pressed since (a tap).
+    const std::bitset<N> held = (reported & ~tapShown & down) | (~reported & (down | pressed));
+    taps = ~reported & ~down & pressed;
+    // A press shown is taken; one behind a tap's or a hold's release waits
+    // for the next read.
+    pressed &= ~held;
+    reported = held;
+    tapShown = taps;
+    return held;
+}
+
+template <size_t N>
+void InputDevices::Inputs<N>::ReadNothing() {
+    reported.reset();
+    tapShown.reset();
+}
+
+bool InputDevices::ReadKeyboard(KeyboardState& keys, KeyboardState* taps) {
+    KeyboardState tapped;
     if (!focused_) {
+        keys_.ReadNothing();
         keys.reset();
+        if (taps) taps->reset();
         return false;
     }
-    keys = keys_;
+    keys = keys_.Read(tapped);
+    if (taps) *taps = tapped;
     return true;
 }
 
 bool InputDevices::ReadMouse(MouseReading& out) {
     if (!focused_) {
+        buttons_.ReadNothing();
         out.left = out.right = out.middle = false;
+        out.taps.reset();
         return false;
     }
-    out.left = buttons_[0];
-    out.right = buttons_[1];
-    out.middle = buttons_[2];
+    const std::bitset<3> held = buttons_.Read(out.taps);
+    out.left = held[0];
+    out.right = held[1];
+    out.middle = held[2];
     out.dx = dx_;
     out.dy = dy_;
     out.wheel = wheel_;
@@ -70,22 +111,39 @@ bool InputDevices::ReadMouse(MouseReading& out) {
 
 uint8_t InputDevices::Modifiers() const {
     uint8_t m = 0;
-    if (keys_[scan::kLeftShift] || keys_[scan::kRightShift]) m |= kModShift;
-    if (keys_[scan::kLeftCtrl] || keys_[scan::kRightCtrl]) m |= kModCtrl;
-    if (keys_[scan::kLeftAlt] || keys_[scan::kRightAlt]) m |= kModAlt;
+    if (IsDown(scan::kLeftShift) || IsDown(scan::kRightShift)) m |= kModShift;
+    if (IsDown(scan::kLeftCtrl) || IsDown(scan::kRightCtrl)) m |= kModCtrl;
+    if (IsDown(scan::kLeftAlt) || IsDown(scan::kRightAlt)) m |= kModAlt;
     return m;
 }
 
 void InputDevices::KeyDown(uint8_t scan_code) {
-    if (focused_ && scan_code != 0) keys_.set(scan_code);
+    if (focused_ && scan_code != 0 && !withheld_[scan_code]) keys_.Press(scan_code);
 }
 
-void InputDevices::KeyUp(uint8_t scan_code) { keys_.reset(scan_code); }
+void InputDevices::KeyUp(uint8_t scan_code) {
+    keys_.Release(scan_code);
+    withheld_.reset(scan_code);
+}
+
+int InputDevices::PressKey(uint8_t scan_code, const std::vector<Accelerator>& accelerators) {
+    if (!focused_ || scan_code == 0 || IsDown(scan_code) || withheld_[scan_code]) return 0;
+    const int command = FindAccelerator(accelerators, scan_code, Modifiers());
+    if (command != 0 && (scan_code == scan::kReturn || scan_code == scan::kKeypadEnter)) {
+        withheld_.set(scan_code);
+    } else {
+        keys_.Press(scan_code);
+    }
+    return command;
+}
 
 void InputDevices::Button(int button, bool down) {
     if (button < 0 || button > 2) return;
-    if (down && !focused_) return;
-    buttons_[button] = down;
+    if (!down) {
+        buttons_.Release(static_cast<size_t>(button));
+    } else if (focused_) {
+        buttons_.Press(static_cast<size_t>(button));
+    }
 }
 
 void InputDevices::PointerAt(int x, int y, bool over_frame, int dx, int dy) {
@@ -112,8 +170,10 @@ void InputDevices::SetFocus(bool focused) {
 }
 
 void InputDevices::ClearAll() {
-    keys_.reset();
-    buttons_[0] = buttons_[1] = buttons_[2] = false;
+    keys_.Clear();
+    buttons_.Clear();
+    // The release of a withheld key may go to another window now.
+    withheld_.reset();
     dx_ = dy_ = wheel_ = 0;
 }
 

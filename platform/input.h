@@ -9,16 +9,30 @@
 //
 // The frame loop reads the state once per frame: the keys held now, the
 // three mouse buttons, and the pointer motion and wheel steps gathered
-// since the previous read. The pointer position is in frame coordinates
+// since the previous read. A press that comes and goes between two reads
+// (a quick tap, a synthetic click) is not lost: the next read shows the
+// input held, as a tap, and the read after it shows it up again; a further
+// press that arrives meanwhile waits for the read after that. Inputs held
+// across reads read as held, whatever went up and down in between. The
+// pointer position is in frame coordinates
 // while it is over the frame; once it leaves, the position reads "outside"
 // and keeps the last inside point. While the main window has no focus every
 // key and button reads as up and the reads fail (as a device taken away
 // would); the state is also cleared whenever a modal dialog, a message box
-// or a menu opens, so nothing stays held across them.
+// or a menu opens, so nothing stays held across them (a tap not yet read
+// is dropped with the rest).
+//
+// Accelerators are looked up when a key goes down (PressKey). A Return or
+// keypad-Enter press that an accelerator takes is held back from the state
+// until the key comes up, so that the command (Alt+Enter) is not also an
+// Enter press; other keys reach the state as well as their command.
 #pragma once
 
 #include <bitset>
 #include <cstdint>
+#include <vector>
+
+#include "platform/menu.h"
 
 namespace nesu::platform {
 
@@ -63,6 +77,9 @@ struct MouseReading {
     bool left = false;
     bool right = false;
     bool middle = false;
+    // Button b (0 left, 1 right, 2 middle) reads as held only for a press
+    // that came and went since the last read.
+    std::bitset<3> taps;
     int32_t dx = 0;     // window pixels since the last read
     int32_t dy = 0;
     int32_t wheel = 0;  // kWheelStep per step, forward (away from the user) positive
@@ -81,15 +98,17 @@ class InputDevices {
 public:
     // --- reading (the frame loop) ---
 
-    // The keys held now. False (and no key) while the window has no focus.
-    bool ReadKeyboard(KeyboardState& keys) const;
-    // Buttons held now and the motion and wheel since the last read, which
-    // this read takes away. False (buttons up, nothing taken) while the
-    // window has no focus.
+    // The keys held now, and those pressed and released since the last
+    // read (which this read shows held once; in `taps` too when given).
+    // False (and no key) while the window has no focus.
+    bool ReadKeyboard(KeyboardState& keys, KeyboardState* taps = nullptr);
+    // Buttons held now (taps as for the keys) and the motion and wheel
+    // since the last read, which this read takes away. False (buttons up,
+    // nothing taken) while the window has no focus.
     bool ReadMouse(MouseReading& out);
     PointerPosition Pointer() const { return pointer_; }
-    // Whether the key is held now (whatever the focus).
-    bool IsDown(uint8_t scan_code) const { return keys_[scan_code]; }
+    // Whether the key is held now (whatever the focus and the reads).
+    bool IsDown(uint8_t scan_code) const { return keys_.down[scan_code]; }
     // The Modifier bits (menu.h) of the Shift, Ctrl and Alt keys held.
     uint8_t Modifiers() const;
     bool focused() const { return focused_; }
@@ -98,6 +117,11 @@ public:
 
     void KeyDown(uint8_t scan_code);
     void KeyUp(uint8_t scan_code);
+    // A key goes down in the window: the command an accelerator of the
+    // table gives for it with the modifiers held now, or 0. A key already
+    // down (the toolkit's auto-repeat) gives none. See the file comment for
+    // the Return and keypad-Enter press that an accelerator takes.
+    int PressKey(uint8_t scan_code, const std::vector<Accelerator>& accelerators);
     // Button 0 left, 1 right, 2 middle.
     void Button(int button, bool down);
     // The pointer at a frame position; `over_frame` says whether that is on
@@ -109,13 +133,30 @@ public:
     // Focus lost: every key and button up, and events are ignored until the
     // focus comes back.
     void SetFocus(bool focused);
-    // Every key and button up, gathered motion and wheel dropped (a modal
-    // dialog, message box or menu opened).
+    // Every key and button up, taps not yet read and gathered motion and
+    // wheel dropped (a modal dialog, message box or menu opened).
     void ClearAll();
 
 private:
-    KeyboardState keys_;
-    bool buttons_[3] = {false, false, false};
+    // Inputs that are held, and the taps between two reads.
+    template <size_t N>
+    struct Inputs {
+        std::bitset<N> down;        // held now
+        std::bitset<N> pressed;     // went down since it was last read held
+        std::bitset<N> reported;    // what the last read showed held
+        std::bitset<N> tapShown;    // of those, the ones that were taps
+        void Press(size_t i);
+        void Release(size_t i) { down.reset(i); }
+        void Clear();
+        // The inputs to show held at this read; `taps` gets the taps among
+        // them.
+        std::bitset<N> Read(std::bitset<N>& taps);
+        void ReadNothing();
+    };
+
+    Inputs<256> keys_;
+    Inputs<3> buttons_;
+    KeyboardState withheld_;  // keys an accelerator took, until they come up
     int32_t dx_ = 0;
     int32_t dy_ = 0;
     int32_t wheel_ = 0;

@@ -108,10 +108,16 @@ int Input_Init(const INPUTDESC* desc) {
 
 void Input_Update() {
     uint8_t now[kMapBytes] = {};
+    // The inputs pressed and released again since the last poll: held at
+    // this poll only.
+    uint8_t taps[kMapBytes] = {};
     if (Acquire(g_input.keyboard)) {
-        platform::KeyboardState keys;
-        if (g_input.keyboard->ReadKeyboard(keys)) {
-            for (int k = 0; k < 256; ++k) Put(now, k, keys[static_cast<size_t>(k)]);
+        platform::KeyboardState keys, tapped;
+        if (g_input.keyboard->ReadKeyboard(keys, &tapped)) {
+            for (int k = 0; k < 256; ++k) {
+                Put(now, k, keys[static_cast<size_t>(k)]);
+                Put(taps, k, tapped[static_cast<size_t>(k)]);
+            }
         }
     }
     if (Acquire(g_input.mouse)) {
@@ -120,6 +126,7 @@ void Input_Update() {
             Put(now, kInputMouseLeft, m.left);
             Put(now, kInputMouseRight, m.right);
             Put(now, kInputMouseMiddle, m.middle);
+            for (int b = 0; b < 3; ++b) Put(taps, kInputMouseLeft + b, m.taps[static_cast<size_t>(b)]);
             g_input.mouseX = m.dx;
             g_input.mouseY = m.dy;
             g_input.mouseZ = m.wheel;
@@ -140,6 +147,9 @@ void Input_Update() {
     } else {
         std::memset(g_input.repeat, 0, sizeof g_input.repeat);
     }
+    // A tap is up again at the next poll, before any later step could give
+    // its first pulse: it pulses now, step or not.
+    for (int i = 0; i < kMapBytes; ++i) g_input.repeat[i] |= taps[i];
 }
 
 bool Input_IsKeyDown(int index) { return Test(g_input.held, index); }

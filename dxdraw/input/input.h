@@ -7,6 +7,9 @@
 // its first repeat step, again 16 steps later and then every 4 steps. A
 // repeat step runs at most once per poll and at most once per repeat tick
 // of the high-resolution counter; polls between two steps have no pulses.
+// An input pressed and released between two polls reads at the first as a
+// press of one poll (held, pressed and its first pulse, step or not) and as
+// released at the next.
 //
 // The devices are the platform's keyboard and mouse. While the window has
 // no focus their reads fail and every input reads as up. Main thread only.

@@ -102,6 +102,12 @@ gboolean Motion(GtkWidget*, GdkEventMotion* e, gpointer d) {
     Self(d)->OnMotion(e->x, e->y, e->x_root, e->y_root);
     return TRUE;
 }
+gboolean Enter(GtkWidget*, GdkEventCrossing* e, gpointer d) {
+    // The pointer arriving is a move to where it arrives (a jump onto the
+    // frame, from the menu bar over it, may bring no motion of its own).
+    Self(d)->OnMotion(e->x, e->y, e->x_root, e->y_root);
+    return FALSE;
+}
 gboolean Leave(GtkWidget*, GdkEventCrossing* e, gpointer d) {
     if (e->detail != GDK_NOTIFY_INFERIOR) Self(d)->OnLeave();
     return FALSE;
@@ -136,6 +142,10 @@ gboolean DeleteEvent(GtkWidget*, GdkEvent*, gpointer d) {
     return TRUE;
 }
 void SizeAllocate(GtkWidget*, GdkRectangle* a, gpointer d) { Self(d)->OnAllocate(a->width, a->height); }
+gboolean Configure(GtkWidget*, GdkEventConfigure*, gpointer d) {
+    Self(d)->OnConfigure();
+    return FALSE;
+}
 gboolean MapEvent(GtkWidget*, GdkEvent*, gpointer d) {
     Self(d)->QueueEvent(Event::Paint({0, 0, kFrameWidth, kFrameHeight}));
     return FALSE;
@@ -197,8 +207,12 @@ bool Backend::Create(const WindowOptions& desc) {
     gtk_window_set_icon_list(GTK_WINDOW(window_), icons);
     g_list_free_full(icons, g_object_unref);
 
+    // The menu bar stands above the frame in a window; in full screen it
+    // comes down over the frame (an overlay), so the frame never moves.
+    overlay_ = gtk_overlay_new();
+    gtk_container_add(GTK_CONTAINER(window_), overlay_);
     box_ = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
-    gtk_container_add(GTK_CONTAINER(window_), box_);
+    gtk_container_add(GTK_CONTAINER(overlay_), box_);
     area_ = gtk_drawing_area_new();
     gtk_widget_set_size_request(area_, frame_width_, frame_height_);
     gtk_widget_set_can_focus(area_, TRUE);
@@ -216,8 +230,10 @@ bool Backend::Create(const WindowOptions& desc) {
     g_signal_connect(window_, "focus-in-event", G_CALLBACK(FocusIn), this);
     g_signal_connect(window_, "focus-out-event", G_CALLBACK(FocusOut), this);
     g_signal_connect(window_, "delete-event", G_CALLBACK(DeleteEvent), this);
+    g_signal_connect(window_, "configure-event", G_CALLBACK(Configure), this);
     g_signal_connect(area_, "draw", G_CALLBACK(Draw), this);
     g_signal_connect(area_, "motion-notify-event", G_CALLBACK(Motion), this);
+    g_signal_connect(area_, "enter-notify-event", G_CALLBACK(Enter), this);
     g_signal_connect(area_, "leave-notify-event", G_CALLBACK(Leave), this);
     g_signal_connect(area_, "button-press-event", G_CALLBACK(ButtonPress), this);
     g_signal_connect(area_, "button-release-event", G_CALLBACK(ButtonRelease), this);
@@ -313,13 +329,9 @@ bool Backend::OnKey(void* event, bool press) {
         gtk_im_context_filter_keypress(im_, e);
         return TRUE;
     }
-    bool was_down = scan != 0 && input_.IsDown(scan);
-    input_.KeyDown(scan);
-    if (!was_down && scan != 0) {
-        if (int command = FindAccelerator(accelerators_, scan, input_.Modifiers())) {
-            events_.Push(Event::Command(command));
-            return TRUE;
-        }
+    if (int command = input_.PressKey(scan, accelerators_)) {
+        events_.Push(Event::Command(command));
+        return TRUE;
     }
     typing_scan_ = scan;
     bool taken = gtk_im_context_filter_keypress(im_, e);
@@ -450,10 +462,35 @@ void Backend::BuildMenuBar() {
     menus_open_ = 0;
     if (!menu_ || !box_) return;
     menubar_ = gtk_menu_bar_new();
+    // Themes leave the bar's background to the window behind it; over the
+    // frame in full screen it needs its own.
+    GtkCssProvider* css = gtk_css_provider_new();
+    gtk_css_provider_load_from_data(css, "menubar { background-color: @theme_bg_color; }", -1, nullptr);
+    gtk_style_context_add_provider(gtk_widget_get_style_context(menubar_), GTK_STYLE_PROVIDER(css),
+                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    g_object_unref(css);
     AddMenuEntries(menubar_, menu_->popups());
-    gtk_box_pack_start(GTK_BOX(box_), menubar_, FALSE, FALSE, 0);
+    PlaceMenuBar();
     gtk_widget_show_all(menubar_);
     if (!menu_attached_) gtk_widget_hide(menubar_);
+}
+
+void Backend::PlaceMenuBar() {
+    if (!menubar_ || !box_ || !overlay_) return;
+    GtkWidget* want = full_screen_ ? overlay_ : box_;
+    GtkWidget* parent = gtk_widget_get_parent(menubar_);
+    if (parent == want) return;
+    g_object_ref(menubar_);
+    if (parent) gtk_container_remove(GTK_CONTAINER(parent), menubar_);
+    if (full_screen_) {
+        gtk_widget_set_valign(menubar_, GTK_ALIGN_START);
+        gtk_overlay_add_overlay(GTK_OVERLAY(overlay_), menubar_);
+    } else {
+        gtk_widget_set_valign(menubar_, GTK_ALIGN_FILL);
+        gtk_box_pack_start(GTK_BOX(box_), menubar_, FALSE, FALSE, 0);
+        gtk_box_reorder_child(GTK_BOX(box_), menubar_, 0);
+    }
+    g_object_unref(menubar_);
 }
 
 void Backend::AddMenuEntries(GtkWidget* shell, const std::vector<MenuEntry>& entries) {
@@ -588,24 +625,52 @@ std::vector<Monitor> Backend::Monitors() {
     return list;
 }
 
+void Backend::OnConfigure() {
+    // The window has a place of its own on the desktop once the window
+    // manager has shown it outside full screen.
+    if (!full_screen_ && gtk_widget_get_mapped(window_)) placed_ = true;
+}
+
 bool Backend::EnterFullScreen(size_t monitor) {
     if (!window_) return false;
     std::vector<int> order = MonitorOrder();
     if (monitor >= order.size()) return false;
-    if (!full_screen_) gtk_window_get_position(GTK_WINDOW(window_), &saved_x_, &saved_y_);
+    if (!full_screen_) {
+        // Where leaving puts the window back: where it is now, or, when it
+        // goes full screen before it ever stood on the desktop (a start in
+        // full screen), centred as a start in a window centres it.
+        saved_placed_ = placed_;
+        if (placed_) gtk_window_get_position(GTK_WINDOW(window_), &saved_x_, &saved_y_);
+        saved_monitor_ = order[monitor];
+    }
     // A window of fixed size may not be allowed to cover the monitor.
     gtk_window_set_resizable(GTK_WINDOW(window_), TRUE);
     gtk_window_fullscreen_on_monitor(GTK_WINDOW(window_), gtk_widget_get_screen(window_), order[monitor]);
     full_screen_ = true;
+    PlaceMenuBar();
     return true;
 }
 
 void Backend::LeaveFullScreen() {
     if (!window_ || !full_screen_) return;
+    full_screen_ = false;
+    PlaceMenuBar();
     gtk_window_unfullscreen(GTK_WINDOW(window_));
     gtk_window_set_resizable(GTK_WINDOW(window_), FALSE);
-    gtk_window_move(GTK_WINDOW(window_), saved_x_, saved_y_);
-    full_screen_ = false;
+    int x = saved_x_, y = saved_y_;
+    if (!saved_placed_) {
+        GdkDisplay* d = gtk_widget_get_display(window_);
+        GdkMonitor* m = saved_monitor_ < gdk_display_get_n_monitors(d) ? gdk_display_get_monitor(d, saved_monitor_)
+                                                                        : gdk_display_get_primary_monitor(d);
+        if (!m) m = gdk_display_get_monitor(d, 0);
+        GdkRectangle area{0, 0, 0, 0};
+        if (m) gdk_monitor_get_workarea(m, &area);
+        GtkRequisition size;
+        gtk_widget_get_preferred_size(window_, nullptr, &size);
+        x = std::max(area.x, area.x + (area.width - size.width) / 2);
+        y = std::max(area.y, area.y + (area.height - size.height) / 2);
+    }
+    gtk_window_move(GTK_WINDOW(window_), x, y);
 }
 
 // --- smoke-test hooks ---

@@ -72,6 +72,7 @@ public:
     void OnScroll(void* event);
     void OnFocus(bool in);
     void OnAllocate(int width, int height);
+    void OnConfigure();
     void OnCommit(const char* utf8);
     void OnMenuActivate(GtkWidget* item);
     void OnMenuShown(bool shown);
@@ -105,6 +106,8 @@ private:
     void OnMenuChanged(int id) override;
 
     void BuildMenuBar();
+    // Puts the menu bar above the frame (a window) or over it (full screen).
+    void PlaceMenuBar();
     void AddMenuEntries(GtkWidget* shell, const std::vector<MenuEntry>& entries);
     void SyncMenuItem(GtkWidget* item, const MenuEntry& entry);
     // The toolkit's monitor numbers, primary first.
@@ -117,6 +120,7 @@ private:
     WindowPresenter presenter_;
 
     GtkWidget* window_ = nullptr;
+    GtkWidget* overlay_ = nullptr;
     GtkWidget* box_ = nullptr;
     GtkWidget* area_ = nullptr;
     GtkWidget* menubar_ = nullptr;
@@ -135,8 +139,11 @@ private:
     std::vector<Accelerator> accelerators_;
 
     bool full_screen_ = false;
+    bool placed_ = false;        // the window manager has shown the window outside full screen
+    bool saved_placed_ = false;  // the window had a place when full screen began (saved_x_, saved_y_)
     int saved_x_ = 0;
     int saved_y_ = 0;
+    int saved_monitor_ = 0;      // the toolkit's number of the full-screen monitor
     bool reported_active_ = true;
     bool activation_check_queued_ = false;
     int modal_depth_ = 0;

@@ -387,10 +387,8 @@ void HeadlessPlatform::Apply(const ScriptEntry& e) {
 }
 
 void HeadlessPlatform::KeyDown(uint8_t scan_code) {
-    bool was_down = input_.IsDown(scan_code);
-    input_.KeyDown(scan_code);
-    if (!input_.focused() || !window_open_ || was_down) return;
-    if (int command = FindAccelerator(accelerators_, scan_code, input_.Modifiers()))
+    static const std::vector<Accelerator> kNone;
+    if (int command = input_.PressKey(scan_code, window_open_ ? accelerators_ : kNone))
         events_.Push(Event::Command(command));
 }
 

@@ -25,8 +25,11 @@
 // The actions:
 //
 //   key-down <scan>                a key goes down (scan code, e.g. 0x1C)
-//   key-up <scan>                  and up again; pressing and releasing
-//                                  in the same frame is never seen
+//   key-up <scan>                  and up again; a key-down and key-up
+//                                  in the same frame (and a button-down
+//                                  and button-up) are a tap: the program
+//                                  sees the input pressed at that frame
+//                                  and released at the next
 //   move <x> <y>                   the pointer moves to frame position x, y
 //                                  (over the frame when inside 800 x 600)
 //   button-down <button>           left, right or middle

@@ -87,14 +87,42 @@ TEST_F(InputTest, PollsBetweenTicksHaveNoPulses) {
     EXPECT_TRUE(Input_IsKeyRepeat(scan::kDown));
 }
 
-TEST_F(InputTest, APressBetweenTwoPollsIsNeverSeen) {
+TEST_F(InputTest, APressAndReleaseBetweenTwoPollsIsAPressOfOnePoll) {
+    struct Tap {
+        int index;
+        bool step;  // the poll that sees it runs a repeat step
+    } taps[] = {{scan::kEscape, true}, {scan::kUp, false}, {kInputMouseLeft, true}, {kInputMouseRight, false}};
+    for (const Tap& t : taps) {
+        SCOPED_TRACE(t.index);
+        Frame();
+        if (t.index < 256) {
+            p_.KeyDown(static_cast<uint8_t>(t.index));
+            p_.KeyUp(static_cast<uint8_t>(t.index));
+        } else {
+            p_.Button(t.index - kInputMouseLeft, true);
+            p_.Button(t.index - kInputMouseLeft, false);
+        }
+        if (t.step) Frame();
+        else Input_Update();  // within the tick of the last step
+        EXPECT_TRUE(Input_IsKeyDown(t.index));
+        EXPECT_TRUE(Input_IsKeyPressed(t.index));
+        EXPECT_TRUE(Input_IsKeyRepeat(t.index)) << "its first pulse, step or not";
+        EXPECT_FALSE(Input_IsKeyReleased(t.index));
+        Frame();
+        EXPECT_FALSE(Input_IsKeyDown(t.index));
+        EXPECT_FALSE(Input_IsKeyPressed(t.index));
+        EXPECT_FALSE(Input_IsKeyRepeat(t.index));
+        EXPECT_TRUE(Input_IsKeyReleased(t.index));
+        Frame();
+        EXPECT_FALSE(Input_IsKeyReleased(t.index));
+    }
+    // A key held across polls pulses at the steps only, as before.
+    p_.KeyDown(scan::kDown);
+    Input_Update();
+    EXPECT_TRUE(Input_IsKeyPressed(scan::kDown));
+    EXPECT_FALSE(Input_IsKeyRepeat(scan::kDown));
     Frame();
-    p_.KeyDown(scan::kEscape);
-    p_.KeyUp(scan::kEscape);
-    Frame();
-    EXPECT_FALSE(Input_IsKeyDown(scan::kEscape));
-    EXPECT_FALSE(Input_IsKeyPressed(scan::kEscape));
-    EXPECT_FALSE(Input_IsKeyReleased(scan::kEscape));
+    EXPECT_TRUE(Input_IsKeyRepeat(scan::kDown));
 }
 
 TEST_F(InputTest, IndicesOutsideTheInputsAreAlwaysUp) {

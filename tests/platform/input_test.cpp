@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "platform/headless/headless_platform.h"
 
 namespace nesu::platform {
@@ -84,6 +87,112 @@ TEST(Input, EverythingIsUpWithoutFocusAndAfterAModalBox) {
     EXPECT_EQ(Keys(p.input()).count(), 0u);
     ASSERT_TRUE(p.input().ReadMouse(m));
     EXPECT_FALSE(m.left);
+}
+
+// What the reads show of one key and one button while they go down and
+// up between them: `events` holds 'd' (down), 'u' (up), 'c' (everything
+// cleared, as a dialog does), 'f' (the focus lost and back) and '|' (a read);
+// `reads` holds what each read shows: 'H' held, 'T' held as a tap, '-' up.
+TEST(Input, APressBetweenTwoReadsIsShownOnceAndUpAtTheNext) {
+    struct Case {
+        const char* events;
+        const char* reads;
+    } cases[] = {
+        {"du||", "T-"},          // a tap, then up
+        {"dudu||", "T-"},        // two in one gap are one
+        {"d|u|", "H-"},          // held across reads: as before
+        {"d|ud|", "HH"},         // up and down again while held: still held
+        {"d|udu|||", "H-T-"},    // a tap behind a hold's release waits a read
+        {"du|d||", "T-H"},       // a tap comes up even when pressed again
+        {"du|du|||", "T-T-"},    // and a tap behind it waits a read
+        {"duc||", "--"},         // a cleared tap is gone
+        {"duf||", "--"},         // so is one when the focus goes
+    };
+    for (const Case& c : cases) {
+        HeadlessPlatform p;
+        std::string keys, buttons;
+        for (const char* e = c.events; *e; ++e) {
+            switch (*e) {
+                case 'd': p.KeyDown(scan::kReturn); p.Button(0, true); break;
+                case 'u': p.KeyUp(scan::kReturn); p.Button(0, false); break;
+                case 'c': p.input().ClearAll(); break;
+                case 'f': p.SetActive(false); p.SetActive(true); break;
+                case '|': {
+                    KeyboardState k, taps;
+                    MouseReading m;
+                    p.input().ReadKeyboard(k, &taps);
+                    p.input().ReadMouse(m);
+                    keys += taps[scan::kReturn] ? 'T' : k[scan::kReturn] ? 'H' : '-';
+                    buttons += m.taps[0] ? 'T' : m.left ? 'H' : '-';
+                    EXPECT_FALSE(taps[scan::kReturn] && !k[scan::kReturn]) << "a tap is held";
+                    EXPECT_FALSE(m.taps[0] && !m.left) << "a tap is held";
+                    break;
+                }
+                default: break;
+            }
+        }
+        EXPECT_EQ(keys, c.reads) << c.events;
+        EXPECT_EQ(buttons, c.reads) << c.events;
+    }
+}
+
+// Alt+Enter gives its command and leaves the input state alone until the
+// key is up; other keys and other modifiers reach the state as ever.
+TEST(Input, AnEnterPressThatAnAcceleratorTakesStaysOutOfTheState) {
+    struct Case {
+        std::vector<uint8_t> modifiers;
+        uint8_t key;
+        int command;      // what the press gives
+        bool held;        // whether the state shows the key
+    } cases[] = {
+        {{scan::kLeftAlt}, scan::kReturn, 40001, false},
+        {{scan::kRightAlt}, scan::kKeypadEnter, 40001, false},
+        {{}, scan::kReturn, 0, true},
+        {{scan::kLeftCtrl}, scan::kReturn, 0, true},
+        {{scan::kLeftAlt, scan::kLeftShift}, scan::kReturn, 0, true},
+        {{scan::kLeftCtrl}, scan::kZ, 40012, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int{c.key});
+        HeadlessPlatform p;
+        p.window().Create({});
+        p.window().SetAccelerators({{scan::kReturn, kModAlt, 40001}, {scan::kZ, kModCtrl, 40012}});
+        Event e;
+        while (p.window().PollEvent(e)) {
+        }
+        auto commands = [&] {
+            std::vector<int> ids;
+            while (p.window().PollEvent(e))
+                if (e.type == EventType::kCommand) ids.push_back(e.command);
+            return ids;
+        };
+        for (uint8_t m : c.modifiers) p.KeyDown(m);
+        p.KeyDown(c.key);
+        EXPECT_EQ(commands(), c.command ? std::vector<int>{c.command} : std::vector<int>{});
+        EXPECT_EQ(Keys(p.input())[c.key], c.held);
+        // The modifiers let go first, and the toolkit's auto-repeat: the
+        // key stays as it was, and no second command comes.
+        for (uint8_t m : c.modifiers) p.KeyUp(m);
+        p.KeyDown(c.key);
+        EXPECT_TRUE(commands().empty());
+        EXPECT_EQ(Keys(p.input())[c.key], c.held);
+        p.KeyUp(c.key);
+        EXPECT_FALSE(Keys(p.input())[c.key]);
+        // Once up, the key is an ordinary key again.
+        p.KeyDown(c.key);
+        EXPECT_TRUE(Keys(p.input())[c.key]);
+        EXPECT_TRUE(commands().empty());
+    }
+    // A focus loss lets go of a key held back (its release may never come).
+    HeadlessPlatform p;
+    p.window().Create({});
+    p.window().SetAccelerators({{scan::kReturn, kModAlt, 40001}});
+    p.KeyDown(scan::kLeftAlt);
+    p.KeyDown(scan::kReturn);
+    p.SetActive(false);
+    p.SetActive(true);
+    p.KeyDown(scan::kReturn);
+    EXPECT_TRUE(Keys(p.input())[scan::kReturn]);
 }
 
 TEST(Input, HardwareKeycodesGiveScanCodesWhateverTheLayout) {
