@@ -614,7 +614,11 @@ std::optional<uint32_t> Backend::ReadScreenPixel(int frame_x, int frame_y) {
     if (!area_ || !gtk_widget_get_realized(area_)) return std::nullopt;
     FrameFit fit = FitFrame(area_width_, area_height_, frame_width_, frame_height_);
     RECT w = fit.ToWindow({frame_x, frame_y, frame_x + 1, frame_y + 1});
-    GdkPixbuf* pb = gdk_pixbuf_get_from_window(gtk_widget_get_window(area_), w.left, w.top, 1, 1);
+    return PixelShown(gtk_widget_get_window(area_), w.left, w.top);
+}
+
+std::optional<uint32_t> PixelShown(GdkWindow* window, int x, int y) {
+    GdkPixbuf* pb = window ? gdk_pixbuf_get_from_window(window, x, y, 1, 1) : nullptr;
     if (!pb) return std::nullopt;
     const guchar* p = gdk_pixbuf_get_pixels(pb);
     uint32_t rgb = uint32_t{p[0]} << 16 | uint32_t{p[1]} << 8 | p[2];
