@@ -9,6 +9,7 @@
 #include <clocale>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "lib/text.h"
@@ -91,6 +92,21 @@ GdkPixbuf* MakeIcon(int size) {
     GdkPixbuf* pixbuf = gdk_pixbuf_get_from_surface(s, 0, 0, size, size);
     cairo_surface_destroy(s);
     return pixbuf;
+}
+
+// Why the window cannot be opened, for a player who started the game
+// outside a desktop session.
+void ReportNoDisplay() {
+    std::string why;
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+        const char* value = std::getenv(name);
+        if (value && *value) why += std::string(why.empty() ? "" : " and ") + name + "=" + value;
+    }
+    why = why.empty() ? "neither DISPLAY nor WAYLAND_DISPLAY is set" : "the display of " + why + " cannot be opened";
+    std::fprintf(stderr,
+                 "nesu: no display was found (%s). Start the game in a desktop session, or give it a virtual "
+                 "display with xvfb-run.\n",
+                 why.c_str());
 }
 
 Backend* Self(gpointer data) { return static_cast<Backend*>(data); }
@@ -178,7 +194,10 @@ Backend::~Backend() {
 
 bool Backend::Create(const WindowOptions& desc) {
     if (window_) return true;
-    if (!display_open_) return false;
+    if (!display_open_) {
+        ReportNoDisplay();
+        return false;
+    }
     std::string app_id = desc.windowClass;
     for (char& c : app_id) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     g_set_prgname(app_id.c_str());
