@@ -115,11 +115,6 @@ GtkCssProvider* FontStyle(const DialogFont& font) {
     return style;
 }
 
-void ApplyStyle(GtkWidget* w, GtkCssProvider* style) {
-    gtk_style_context_add_provider(gtk_widget_get_style_context(w), GTK_STYLE_PROVIDER(style),
-                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-}
-
 // Dialog controls keep to their template rectangles: the theme's minimum
 // sizes and paddings are meant for roomier layouts than dialog units give.
 // A drop-down's text starts at its left edge, where its list opens.
@@ -577,7 +572,8 @@ void DialogWindow::Build() {
     UseCompactStyle(window_);
     if (!template_.font.face.empty()) {
         font_style_ = FontStyle(template_.font);
-        ApplyStyle(window_, font_style_);
+        gtk_style_context_add_provider(gtk_widget_get_style_context(window_), GTK_STYLE_PROVIDER(font_style_),
+                                       GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
     }
     PangoFontDescription* font = DialogFontDescription(window_, template_.font);
     DialogScale(window_, font, sx_, sy_);
@@ -651,10 +647,10 @@ void DialogWindow::AddControl(const ControlTemplate& desc, GtkWidget* fixed, dou
         }
         case ControlKind::kComboBox: {
             // One line tall; the list opens below it (a wrapped popup is
-            // placed under the box instead of over it), as wide as the box.
+            // placed under the box instead of over it), as wide as the box
+            // and in its font (the popup takes its style from the box).
             c.main = gtk_combo_box_text_new();
             gtk_combo_box_set_wrap_width(GTK_COMBO_BOX(c.main), 1);
-            if (GtkWidget* menu = ComboMenu(c.main); menu && font_style_) ApplyStyle(menu, font_style_);
             GList* cells = gtk_cell_layout_get_cells(GTK_CELL_LAYOUT(c.main));
             for (GList* l = cells; l; l = l->next) g_object_set(l->data, "xpad", 4, nullptr);
             g_list_free(cells);
@@ -931,6 +927,16 @@ void DialogWindow::ListShown(GtkWidget* combo) {
         w.kind = ShownWindow::Kind::kDropDownList;
         w.screen = OnScreen(list);
         w.owner = id;
+        // Its lines, each drawn by a menu item's cell view.
+        GList* items = gtk_container_get_children(GTK_CONTAINER(ComboMenu(combo)));
+        for (GList* l = items; l; l = l->next) {
+            ShownControl line;
+            line.kind = ControlKind::kStatic;
+            line.area = AreaIn(GTK_WIDGET(l->data), list);
+            FontOf(TextWidget(GTK_WIDGET(l->data)), line.fontFamily, line.fontPoints);
+            w.controls.push_back(std::move(line));
+        }
+        g_list_free(items);
         if (backend_.shownHook()(w)) gtk_combo_box_popdown(GTK_COMBO_BOX(combo));
     });
 }

@@ -60,7 +60,8 @@ struct ShownWindow {
     std::u16string title;
     RECT screen{};  // the client area (a list: the list) on the screen
     // Dialogs: their font's dialog-unit scale in pixels, and the controls
-    // in template order (removed ones left out).
+    // in template order (removed ones left out); drop-down lists: their
+    // lines, as static texts.
     double unitWidth = 0;
     double unitHeight = 0;
     std::vector<ShownControl> controls;

@@ -1,9 +1,10 @@
 // The game's seven dialogs on the gtk backend, on a virtual X display with a
 // window manager (run under xvfb-run): each is opened with its template and
 // its controller (a stand-in where the real one needs a running session),
-// and what the toolkit laid out is read from its widgets: every control
-// lies inside the dialog, and no static text takes more lines than its
-// text needs in the dialog's font.
+// and what the toolkit laid out and drew is read from its widgets: the
+// dialog and every control at their places and sizes in the units of the
+// dialog's font, inside the dialog, their texts drawn in that font, and no
+// static text on more lines than its text needs, none cut off.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -171,6 +172,7 @@ TEST_F(GtkDialogs, EachIsLaidOutInsideItselfWithItsTextsOnTheLinesTheyNeed) {
     ExpectLaidOut(DebugWindowTemplate(), Open(DebugWindowTemplate(), page));
     VariableListDlgProc variables;
     ExpectLaidOut(VariableListTemplate(), Open(VariableListTemplate(), variables));
+    TheSaveDatabase.SetFolder(u"");
 }
 
 }  // namespace

@@ -476,6 +476,13 @@ TEST_F(GtkSmoke, ADropDownIsOneLineTallAndItsListOpensBelowIt) {
     EXPECT_LE(list.screen.top, box_bottom + 2);
     EXPECT_NEAR(list.screen.left, box_left, 2);
     EXPECT_NEAR(list.screen.right, box_right, 2);
+    // Its lines in the dialog's font, as the box's own.
+    ASSERT_EQ(list.controls.size(), 3u);
+    for (const ShownControl& line : list.controls) {
+        EXPECT_EQ(line.fontFamily, dialog.controls.at(0).fontFamily);
+        EXPECT_EQ(line.fontPoints, 9);
+    }
+    EXPECT_NE(dialog.controls.at(0).fontFamily, "");
 }
 
 TEST_F(GtkSmoke, MonitorsAndAudioOutput) {
