@@ -66,8 +66,8 @@ enum class ControlKind : uint8_t {
     kCheckBox,
     kTrackbar,       // a slider; horizontal unless kVertical
     kComboBox,       // a drop-down list to choose one item from: one line
-                     // tall, its list opening below it (the template's
-                     // height is the opened list's)
+                     // tall whatever its template height (which stands for
+                     // the opened list's), its list opening below it
     kListBox,        // a list of lines
     kEdit,           // one line of text
     kPicture,        // shows an image given later
@@ -96,7 +96,6 @@ struct ControlTemplate {
 struct DialogFont {
     std::u16string face;
     int points = 0;
-    friend bool operator==(const DialogFont&, const DialogFont&) = default;
 };
 
 struct DialogTemplate {
