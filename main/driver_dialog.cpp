@@ -11,6 +11,7 @@ platform::DialogTemplate SelectDriverDialogTemplate() {
     t.title = u"ドライバの選択";
     t.width = 199;
     t.height = 87;
+    t.font = {u"ＭＳ Ｐゴシック", 9};
     t.Add(ControlKind::kStatic, -1, u"このゲームで使用する DirectDraw のドライバを選択して下さい。", 16, 13, 176, 24);
     t.Add(ControlKind::kComboBox, IDC_DRIVER_LIST, u"", 7, 50, 134, 112);
     t.Add(ControlKind::kDefaultButton, 1, u"OK", 148, 50, 44, 14);

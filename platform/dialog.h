@@ -6,11 +6,12 @@
 // main window exists, and prints to standard error (answering with its
 // default button) when no display can be opened.
 //
-// A dialog is described in code by a DialogTemplate: a title, a size and
-// its controls in order, each with an id, a kind, a text and a rectangle in
-// dialog units (about a quarter of the font's average character width
-// across, an eighth of its height down; the backends may round and grow
-// controls to fit their texts, but keep their order and grouping). A
+// A dialog is described in code by a DialogTemplate: a title, a size, a
+// font and its controls in order, each with an id, a kind, a text and a
+// rectangle in dialog units (a quarter of the dialog font's average
+// character width across, an eighth of its height down; the backends may
+// round and grow controls to fit their texts, but keep their order and
+// grouping). A
 // DialogController gets its notifications and works on the controls through
 // the running Dialog. Running it is modal: nothing of the main window
 // advances until it ends. Enter gives command 1 (the default button) and
@@ -64,7 +65,9 @@ enum class ControlKind : uint8_t {
     kRadio,
     kCheckBox,
     kTrackbar,       // a slider; horizontal unless kVertical
-    kComboBox,       // a drop-down list to choose one item from
+    kComboBox,       // a drop-down list to choose one item from: one line
+                     // tall whatever its template height (which stands for
+                     // the opened list's), its list opening below it
     kListBox,        // a list of lines
     kEdit,           // one line of text
     kPicture,        // shows an image given later
@@ -87,11 +90,20 @@ struct ControlTemplate {
     uint32_t flags = 0;
 };
 
+// The font a dialog is laid out and drawn in: a face as the game names
+// faces (fonts/face_names.h maps the Windows names to installed faces) and
+// its size in points. Without a face the desktop's own font serves.
+struct DialogFont {
+    std::u16string face;
+    int points = 0;
+};
+
 struct DialogTemplate {
     std::u16string title;
     int width = 0;  // dialog units
     int height = 0;
     std::vector<ControlTemplate> controls;
+    DialogFont font{};
 
     // Appends a control; `x`, `y`, `w`, `h` in dialog units.
     DialogTemplate& Add(ControlKind kind, int id, std::u16string_view text, int x, int y, int w, int h,

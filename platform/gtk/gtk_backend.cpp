@@ -9,6 +9,7 @@
 #include <clocale>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "lib/text.h"
@@ -91,6 +92,21 @@ GdkPixbuf* MakeIcon(int size) {
     GdkPixbuf* pixbuf = gdk_pixbuf_get_from_surface(s, 0, 0, size, size);
     cairo_surface_destroy(s);
     return pixbuf;
+}
+
+// Why the window cannot be opened, for a player who started the game
+// outside a desktop session.
+void ReportNoDisplay() {
+    std::string why;
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+        const char* value = std::getenv(name);
+        if (value && *value) why += std::string(why.empty() ? "" : " and ") + name + "=" + value;
+    }
+    why = why.empty() ? "neither DISPLAY nor WAYLAND_DISPLAY is set" : "the display of " + why + " cannot be opened";
+    std::fprintf(stderr,
+                 "nesu: no display was found (%s). Start the game in a desktop session, or give it a virtual "
+                 "display with xvfb-run.\n",
+                 why.c_str());
 }
 
 Backend* Self(gpointer data) { return static_cast<Backend*>(data); }
@@ -188,7 +204,10 @@ Backend::~Backend() {
 
 bool Backend::Create(const WindowOptions& desc) {
     if (window_) return true;
-    if (!display_open_) return false;
+    if (!display_open_) {
+        ReportNoDisplay();
+        return false;
+    }
     std::string app_id = desc.windowClass;
     for (char& c : app_id) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     g_set_prgname(app_id.c_str());
@@ -679,7 +698,11 @@ std::optional<uint32_t> Backend::ReadScreenPixel(int frame_x, int frame_y) {
     if (!area_ || !gtk_widget_get_realized(area_)) return std::nullopt;
     FrameFit fit = FitFrame(area_width_, area_height_, frame_width_, frame_height_);
     RECT w = fit.ToWindow({frame_x, frame_y, frame_x + 1, frame_y + 1});
-    GdkPixbuf* pb = gdk_pixbuf_get_from_window(gtk_widget_get_window(area_), w.left, w.top, 1, 1);
+    return PixelShown(gtk_widget_get_window(area_), w.left, w.top);
+}
+
+std::optional<uint32_t> PixelShown(GdkWindow* window, int x, int y) {
+    GdkPixbuf* pb = window ? gdk_pixbuf_get_from_window(window, x, y, 1, 1) : nullptr;
     if (!pb) return std::nullopt;
     const guchar* p = gdk_pixbuf_get_pixels(pb);
     uint32_t rgb = uint32_t{p[0]} << 16 | uint32_t{p[1]} << 8 | p[2];

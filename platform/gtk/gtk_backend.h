@@ -10,16 +10,21 @@
 #include <string>
 #include <vector>
 
+#include "platform/gtk/gtk_platform.h"
 #include "platform/platform.h"
 #include "platform/system_clock.h"
 
 typedef struct _GtkWidget GtkWidget;
 typedef struct _GtkIMContext GtkIMContext;
 typedef struct _cairo_surface cairo_surface_t;
+typedef struct _GdkWindow GdkWindow;
 
 namespace nesu::platform::gtk {
 
 class Backend;
+
+// The colour (0xRRGGBB) the display shows at x, y of a window.
+std::optional<uint32_t> PixelShown(GdkWindow* window, int x, int y);
 
 // The main window's presenter: copies into the backing image and asks the
 // toolkit to redraw that part.
@@ -61,6 +66,10 @@ public:
     // Test hooks of the smoke test (gtk_platform.h).
     std::optional<uint32_t> ReadScreenPixel(int frame_x, int frame_y);
     std::optional<RECT> MenuTitleOnScreen(size_t index);
+    void SetShownHook(ShownHook hook) { shown_hook_ = std::move(hook); }
+    const ShownHook& shownHook() const { return shown_hook_; }
+    std::optional<ShownWindow> InspectOpenDialog();
+    std::optional<uint32_t> ReadDialogPixel(int x, int y);
 
     // --- toolkit callbacks (static trampolines call these) ---
     void OnPresent(const PixelView& source, const RECT& area);
@@ -147,6 +156,8 @@ private:
     bool reported_active_ = true;
     bool activation_check_queued_ = false;
     int modal_depth_ = 0;
+    std::vector<Dialog*> open_dialogs_;  // innermost last
+    ShownHook shown_hook_;
 
     bool pointer_known_ = false;
     double last_x_ = 0;

@@ -5,8 +5,12 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
+#include <map>
 
 #include "lib/text.h"
+#include "platform/fonts/face_names.h"
+#include "platform/fonts/font_source.h"
 #include "platform/gtk/gtk_backend.h"
 
 namespace nesu::platform::gtk {
@@ -53,19 +57,222 @@ const char* ButtonLabel(Answer a) {
     return "OK";
 }
 
-GtkMessageType MessageType(MessageIcon icon) {
+// The themed icon of a box's kind.
+const char* IconName(MessageIcon icon) {
     switch (icon) {
-        case MessageIcon::kInformation: return GTK_MESSAGE_INFO;
-        case MessageIcon::kQuestion: return GTK_MESSAGE_QUESTION;
-        case MessageIcon::kExclamation: return GTK_MESSAGE_WARNING;
-        case MessageIcon::kStop: return GTK_MESSAGE_ERROR;
+        case MessageIcon::kInformation: return "dialog-information";
+        case MessageIcon::kQuestion: return "dialog-question";
+        case MessageIcon::kExclamation: return "dialog-warning";
+        case MessageIcon::kStop: return "dialog-error";
         case MessageIcon::kNone: break;
     }
-    return GTK_MESSAGE_OTHER;
+    return nullptr;
+}
+
+// What closing a box (its close box or Escape) answers: Cancel where its
+// buttons have one, a lone OK its OK; nothing where a choice must be made.
+std::optional<Answer> CloseAnswer(const std::vector<Answer>& answers) {
+    if (std::find(answers.begin(), answers.end(), Answer::kCancel) != answers.end()) return Answer::kCancel;
+    if (answers.size() == 1 && answers[0] == Answer::kOk) return Answer::kOk;
+    return std::nullopt;
 }
 
 bool IsEnter(guint keyval) {
     return keyval == GDK_KEY_Return || keyval == GDK_KEY_KP_Enter || keyval == GDK_KEY_ISO_Enter;
+}
+
+// The families a dialog font's face is drawn in, best first: the face the
+// message text gets for that name (an installed Japanese face, found
+// through fontconfig as the glyph renderer finds it), then the matcher's
+// own families for the name.
+const std::vector<std::string>& FaceFamilies(const std::u16string& face) {
+    static std::map<std::u16string, std::vector<std::string>> known;
+    auto it = known.find(face);
+    if (it != known.end()) return it->second;
+    std::vector<std::string> families;
+    if (auto opened = CreateFreeTypeFontSource()->Open({face, 16}, nullptr))
+        families.push_back(Utf16ToUtf8(opened->info().family));
+    for (const std::string& f : TranslateFaceName(face).families) {
+        if (std::find(families.begin(), families.end(), f) == families.end()) families.push_back(f);
+    }
+    return known.emplace(face, std::move(families)).first->second;
+}
+
+// A style that draws a widget and what it holds in the dialog font.
+GtkCssProvider* FontStyle(const DialogFont& font) {
+    std::string families;
+    for (const std::string& f : FaceFamilies(font.face)) {
+        std::string quoted;
+        for (char c : f) {
+            if (c == '"' || c == '\\') quoted += '\\';
+            quoted += c;
+        }
+        families += (families.empty() ? "\"" : ", \"") + quoted + "\"";
+    }
+    std::string css = "* { font-family: " + families + "; font-size: " + std::to_string(font.points) + "pt; }";
+    GtkCssProvider* style = gtk_css_provider_new();
+    gtk_css_provider_load_from_data(style, css.c_str(), -1, nullptr);
+    return style;
+}
+
+// Dialog controls keep to their template rectangles: the theme's minimum
+// sizes and paddings are meant for roomier layouts than dialog units give.
+// A drop-down's text starts at its left edge, where its list opens.
+constexpr char kCompactStyle[] =
+    ".nesu-dialog button { min-height: 0; min-width: 0; padding: 0 3px; }"
+    ".nesu-dialog combobox button { padding: 0 4px 0 0; }"
+    ".nesu-dialog entry { min-height: 0; padding: 0 3px; }"
+    ".nesu-dialog checkbutton, .nesu-dialog radiobutton { min-height: 0; padding: 0; }"
+    ".nesu-dialog scale { padding: 4px; }";
+
+void UseCompactStyle(GtkWidget* window) {
+    static GdkScreen* styled = nullptr;
+    GdkScreen* screen = gtk_widget_get_screen(window);
+    if (screen != styled) {
+        styled = screen;
+        GtkCssProvider* style = gtk_css_provider_new();
+        gtk_css_provider_load_from_data(style, kCompactStyle, -1, nullptr);
+        gtk_style_context_add_provider_for_screen(screen, GTK_STYLE_PROVIDER(style),
+                                                  GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+        g_object_unref(style);
+    }
+    gtk_style_context_add_class(gtk_widget_get_style_context(window), "nesu-dialog");
+}
+
+// The font of a dialog for Pango: the template's, or the desktop's.
+PangoFontDescription* DialogFontDescription(GtkWidget* window, const DialogFont& font) {
+    if (font.face.empty()) {
+        PangoFontDescription* desktop = nullptr;
+        gtk_style_context_get(gtk_widget_get_style_context(window), GTK_STATE_FLAG_NORMAL, "font", &desktop, nullptr);
+        return desktop ? desktop : pango_font_description_from_string("Sans 10");
+    }
+    std::string families;
+    for (const std::string& f : FaceFamilies(font.face)) families += (families.empty() ? "" : ",") + f;
+    PangoFontDescription* d = pango_font_description_new();
+    pango_font_description_set_family(d, families.c_str());
+    pango_font_description_set_size(d, std::max(1, font.points) * PANGO_SCALE);
+    return d;
+}
+
+// The dialog-unit scale of a font: a quarter of its average character
+// width across (the average of the 52 Latin letters, rounded to whole
+// pixels as the dialog units were defined with), an eighth of its height
+// down.
+void DialogScale(GtkWidget* window, const PangoFontDescription* font, double& sx, double& sy) {
+    sx = sy = 1.5;
+    PangoContext* pc = gtk_widget_get_pango_context(window);
+    PangoLayout* layout = pango_layout_new(pc);
+    pango_layout_set_font_description(layout, font);
+    pango_layout_set_text(layout, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz", -1);
+    int width = 0, height = 0;
+    pango_layout_get_pixel_size(layout, &width, &height);
+    g_object_unref(layout);
+    if (PangoFontMetrics* m = pango_context_get_metrics(pc, font, nullptr)) {
+        height = PANGO_PIXELS(pango_font_metrics_get_ascent(m) + pango_font_metrics_get_descent(m));
+        pango_font_metrics_unref(m);
+    }
+    int average = (width / 26 + 1) / 2;
+    if (average > 0) sx = average / 4.0;
+    if (height > 0) sy = height / 8.0;
+}
+
+// The popup menu of a combo box, where its list opens.
+GtkWidget* ComboMenu(GtkWidget* combo) {
+    AtkObject* a = gtk_combo_box_get_popup_accessible(GTK_COMBO_BOX(combo));
+    return a && GTK_IS_ACCESSIBLE(a) ? gtk_accessible_get_widget(GTK_ACCESSIBLE(a)) : nullptr;
+}
+
+// The face and size that a widget's text is drawn in.
+void FontOf(GtkWidget* w, std::string& family, double& points) {
+    PangoFontDescription* asked = nullptr;
+    gtk_style_context_get(gtk_widget_get_style_context(w), gtk_widget_get_state_flags(w), "font", &asked, nullptr);
+    if (!asked) return;
+    if (PangoFont* font = pango_context_load_font(gtk_widget_get_pango_context(w), asked)) {
+        PangoFontDescription* used = pango_font_describe(font);
+        family = pango_font_description_get_family(used) ? pango_font_description_get_family(used) : "";
+        points = pango_font_description_get_size(asked) / double(PANGO_SCALE);
+        pango_font_description_free(used);
+        g_object_unref(font);
+    }
+    pango_font_description_free(asked);
+}
+
+// The widget that draws a control's text: a button's label, a combo
+// box's cell view, the control itself otherwise.
+GtkWidget* TextWidget(GtkWidget* w) {
+    if (GTK_IS_BIN(w) && gtk_bin_get_child(GTK_BIN(w))) return TextWidget(gtk_bin_get_child(GTK_BIN(w)));
+    return w;
+}
+
+RECT AreaIn(GtkWidget* w, GtkWidget* window) {
+    int x = 0, y = 0;
+    gtk_widget_translate_coordinates(w, window, 0, 0, &x, &y);
+    return {x, y, x + gtk_widget_get_allocated_width(w), y + gtk_widget_get_allocated_height(w)};
+}
+
+RECT OnScreen(GtkWidget* toplevel) {
+    GdkWindow* g = gtk_widget_get_window(toplevel);
+    if (!g) return {};
+    int x = 0, y = 0;
+    gdk_window_get_origin(g, &x, &y);
+    return {x, y, x + gdk_window_get_width(g), y + gdk_window_get_height(g)};
+}
+
+// Runs `then` once `w` has been drawn, from an idle callback, so that the
+// window is on the screen with its layout done; not at all when `w` goes
+// before that.
+void WhenDrawn(GtkWidget* w, std::function<void()> then) {
+    struct Later {
+        std::function<void()> then;
+        GtkWidget* widget = nullptr;  // null once it is gone
+    };
+    auto drawn = +[](GtkWidget* widget, cairo_t*, gpointer d) -> gboolean {
+        auto* later = new Later{*static_cast<std::function<void()>*>(d), widget};
+        g_object_add_weak_pointer(G_OBJECT(widget), reinterpret_cast<gpointer*>(&later->widget));
+        g_idle_add_full(
+            G_PRIORITY_LOW,
+            +[](gpointer d) -> gboolean {
+                auto* later = static_cast<Later*>(d);
+                if (later->widget) {
+                    g_object_remove_weak_pointer(G_OBJECT(later->widget), reinterpret_cast<gpointer*>(&later->widget));
+                    later->then();
+                }
+                delete later;
+                return G_SOURCE_REMOVE;
+            },
+            later, nullptr);
+        g_signal_handlers_disconnect_matched(widget, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr, d);
+        return FALSE;
+    };
+    g_signal_connect_data(w, "draw", G_CALLBACK(drawn), new std::function<void()>(std::move(then)),
+                          +[](gpointer d, GClosure*) { delete static_cast<std::function<void()>*>(d); },
+                          G_CONNECT_AFTER);
+}
+
+// What a box shows (test hooks).
+ShownWindow InspectBox(GtkWidget* dlg, GtkWidget* image, GtkWidget* label, const std::vector<GtkWidget*>& buttons) {
+    ShownWindow w;
+    w.kind = ShownWindow::Kind::kMessageBox;
+    w.title = Utf8ToUtf16(gtk_window_get_title(GTK_WINDOW(dlg)));
+    w.screen = OnScreen(dlg);
+    if (image) {
+        const gchar* name = nullptr;
+        gtk_image_get_icon_name(GTK_IMAGE(image), &name, nullptr);
+        if (name) w.icon = name;
+        w.iconInTheme = name && gtk_widget_get_mapped(image) &&
+                        gtk_icon_theme_has_icon(gtk_icon_theme_get_for_screen(gtk_widget_get_screen(image)), name);
+    }
+    w.text = Utf8ToUtf16(gtk_label_get_text(GTK_LABEL(label)));
+    for (GtkWidget* b : buttons) {
+        ShownButton shown;
+        GtkWidget* child = gtk_bin_get_child(GTK_BIN(b));
+        if (child && GTK_IS_LABEL(child)) shown.label = Utf8ToUtf16(gtk_label_get_text(GTK_LABEL(child)));
+        shown.area = AreaIn(b, dlg);
+        shown.isDefault = gtk_widget_has_default(b);
+        shown.focused = gtk_window_get_focus(GTK_WINDOW(dlg)) == b;
+        w.buttons.push_back(std::move(shown));
+    }
+    return w;
 }
 
 // A dialog built from its template.
@@ -78,6 +285,7 @@ public:
         for (Control& c : controls_) {
             if (c.picture) g_object_unref(c.picture);
         }
+        if (font_style_) g_object_unref(font_style_);
     }
 
     int Run();
@@ -194,7 +402,11 @@ public:
     int IdOf(GtkWidget* w) const { return GPOINTER_TO_INT(g_object_get_data(G_OBJECT(w), "nesu-id")); }
     void Track(GtkWidget* range, GtkScrollType type, double value);
     void Draw(GtkWidget* area, cairo_t* cr);
+    void ComboAllocated(GtkWidget* combo);
+    void ListShown(GtkWidget* combo);
     GtkWidget* window() const { return window_; }
+    // What the dialog shows now (test hooks).
+    ShownWindow Inspect() const;
 
 private:
     struct Control {
@@ -225,6 +437,7 @@ private:
     }
     const Control* Find(int id) const { return const_cast<DialogWindow*>(this)->Find(id); }
     void Build();
+    void FitStatic(Control& c);
     void AddControl(const ControlTemplate& desc, GtkWidget* fixed, double sx, double sy, GtkWidget*& radio_leader);
 
     Backend& backend_;
@@ -232,6 +445,8 @@ private:
     const DialogTemplate& template_;
     DialogController& controller_;
     GtkWidget* window_ = nullptr;
+    GtkCssProvider* font_style_ = nullptr;  // null: the desktop's font
+    double sx_ = 1.5, sy_ = 1.5;            // pixels per dialog unit
     GMainLoop* loop_ = nullptr;
     std::vector<Control> controls_;
     std::vector<GtkWidget*> leaders_;  // the hidden first member of each radio group
@@ -306,6 +521,10 @@ gboolean PictureDraw(GtkWidget* w, cairo_t* cr, gpointer d) {
     return TRUE;
 }
 
+void ComboAllocate(GtkWidget* w, GdkRectangle*, gpointer d) { Of(d)->ComboAllocated(w); }
+
+void ComboPopupShown(GObject* combo, GParamSpec*, gpointer d) { Of(d)->ListShown(GTK_WIDGET(combo)); }
+
 // Enter and Escape before the focused control sees them, except where the
 // control needs them first: an edit (input methods, its own Enter) and a
 // push button (Enter presses it).
@@ -331,29 +550,10 @@ gboolean DialogDelete(GtkWidget*, GdkEvent*, gpointer d) {
     return TRUE;
 }
 
-// The dialog-unit scale of the dialog's font: a quarter of its average
-// character width across, an eighth of its height down.
-void DialogScale(GtkWidget* window, double& sx, double& sy) {
-    sx = sy = 1.5;
-    PangoContext* pc = gtk_widget_get_pango_context(window);
-    PangoFontDescription* font = nullptr;
-    gtk_style_context_get(gtk_widget_get_style_context(window), GTK_STATE_FLAG_NORMAL, "font", &font, nullptr);
-    PangoFontMetrics* m = pango_context_get_metrics(pc, font, nullptr);
-    if (m) {
-        double cw = pango_font_metrics_get_approximate_char_width(m) / double(PANGO_SCALE);
-        double h = (pango_font_metrics_get_ascent(m) + pango_font_metrics_get_descent(m)) / double(PANGO_SCALE);
-        if (cw > 0) sx = cw / 4.0;
-        if (h > 0) sy = h / 8.0;
-        pango_font_metrics_unref(m);
-    }
-    if (font) pango_font_description_free(font);
-}
-
 void DialogWindow::Build() {
     window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_title(GTK_WINDOW(window_), PlainText(template_.title).c_str());
     gtk_window_set_type_hint(GTK_WINDOW(window_), GDK_WINDOW_TYPE_HINT_DIALOG);
-    gtk_window_set_resizable(GTK_WINDOW(window_), FALSE);
     gtk_window_set_modal(GTK_WINDOW(window_), TRUE);
     gtk_window_set_keep_above(GTK_WINDOW(window_), TRUE);
     if (owner_) {
@@ -367,14 +567,32 @@ void DialogWindow::Build() {
     g_signal_connect_after(window_, "key-press-event", G_CALLBACK(KeyAfter), this);
     g_signal_connect(window_, "delete-event", G_CALLBACK(DialogDelete), this);
 
-    double sx, sy;
-    DialogScale(window_, sx, sy);
+    // Laid out and drawn in the template's font; CSS inheritance carries
+    // the window's font to every control.
+    UseCompactStyle(window_);
+    if (!template_.font.face.empty()) {
+        font_style_ = FontStyle(template_.font);
+        gtk_style_context_add_provider(gtk_widget_get_style_context(window_), GTK_STYLE_PROVIDER(font_style_),
+                                       GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    }
+    PangoFontDescription* font = DialogFontDescription(window_, template_.font);
+    DialogScale(window_, font, sx_, sy_);
+    pango_font_description_free(font);
     GtkWidget* fixed = gtk_fixed_new();
-    gtk_widget_set_size_request(fixed, static_cast<int>(template_.width * sx), static_cast<int>(template_.height * sy));
+    const int width = static_cast<int>(std::lround(template_.width * sx_));
+    const int height = static_cast<int>(std::lround(template_.height * sy_));
+    gtk_widget_set_size_request(fixed, width, height);
+    // The window is the template's size, fixed by its size hints (a window
+    // that is not resizable takes its content's natural size, which is
+    // wider where a wrapping text would rather stand on one line).
+    GdkGeometry size{};
+    size.min_width = size.max_width = width;
+    size.min_height = size.max_height = height;
+    gtk_window_set_geometry_hints(GTK_WINDOW(window_), nullptr, &size, GdkWindowHints(GDK_HINT_MIN_SIZE | GDK_HINT_MAX_SIZE));
     gtk_container_add(GTK_CONTAINER(window_), fixed);
     controls_.reserve(template_.controls.size());
     GtkWidget* radio_leader = nullptr;
-    for (const ControlTemplate& c : template_.controls) AddControl(c, fixed, sx, sy, radio_leader);
+    for (const ControlTemplate& c : template_.controls) AddControl(c, fixed, sx_, sy_, radio_leader);
 }
 
 void DialogWindow::AddControl(const ControlTemplate& desc, GtkWidget* fixed, double sx, double sy, GtkWidget*& leader) {
@@ -389,7 +607,6 @@ void DialogWindow::AddControl(const ControlTemplate& desc, GtkWidget* fixed, dou
             c.main = gtk_label_new(PlainText(desc.text).c_str());
             gtk_label_set_xalign(GTK_LABEL(c.main), 0);
             gtk_label_set_yalign(GTK_LABEL(c.main), 0);
-            gtk_label_set_line_wrap(GTK_LABEL(c.main), TRUE);
             gtk_label_set_line_wrap_mode(GTK_LABEL(c.main), PANGO_WRAP_WORD_CHAR);
             break;
         }
@@ -428,10 +645,20 @@ void DialogWindow::AddControl(const ControlTemplate& desc, GtkWidget* fixed, dou
             g_signal_connect(c.main, "change-value", G_CALLBACK(ChangeValue), this);
             break;
         }
-        case ControlKind::kComboBox:
+        case ControlKind::kComboBox: {
+            // One line tall; the list opens below it (a wrapped popup is
+            // placed under the box instead of over it), as wide as the box
+            // and in its font (the popup takes its style from the box).
             c.main = gtk_combo_box_text_new();
+            gtk_combo_box_set_wrap_width(GTK_COMBO_BOX(c.main), 1);
+            GList* cells = gtk_cell_layout_get_cells(GTK_CELL_LAYOUT(c.main));
+            for (GList* l = cells; l; l = l->next) g_object_set(l->data, "xpad", 4, nullptr);
+            g_list_free(cells);
             g_signal_connect(c.main, "changed", G_CALLBACK(ComboChanged), this);
+            g_signal_connect(c.main, "size-allocate", G_CALLBACK(ComboAllocate), this);
+            g_signal_connect(c.main, "notify::popup-shown", G_CALLBACK(ComboPopupShown), this);
             break;
+        }
         case ControlKind::kListBox: {
             c.store = gtk_list_store_new(1, G_TYPE_STRING);
             c.main = gtk_tree_view_new_with_model(GTK_TREE_MODEL(c.store));
@@ -474,16 +701,46 @@ void DialogWindow::AddControl(const ControlTemplate& desc, GtkWidget* fixed, dou
     }
     if (!c.outer) c.outer = c.main;
     g_object_set_data(G_OBJECT(c.main), "nesu-id", GINT_TO_POINTER(desc.id));
-    gtk_widget_set_size_request(c.outer, c.width, c.height);
+    gtk_widget_set_size_request(c.outer, c.width, desc.kind == ControlKind::kComboBox ? -1 : c.height);
     gtk_fixed_put(GTK_FIXED(fixed), c.outer, static_cast<int>(std::lround(desc.bounds.left * sx)),
                   static_cast<int>(std::lround(desc.bounds.top * sy)));
     controls_.push_back(std::move(c));
+    if (desc.kind == ControlKind::kStatic) FitStatic(controls_.back());
+}
+
+// A static text wraps where its rectangle has room for more than one line.
+// On one line it stays on one line: a text a little wider than its
+// rectangle is drawn whole, as far as the dialog's edge (and shortened
+// with an ellipsis only beyond that).
+void DialogWindow::FitStatic(Control& c) {
+    GtkLabel* label = GTK_LABEL(c.main);
+    const double line = 8 * sy_;
+    if (c.height >= 2 * line) {
+        // Wrapped at the rectangle's width, which the text's own width on
+        // one line does not widen (nor the dialog with it).
+        gtk_label_set_line_wrap(label, TRUE);
+        return;
+    }
+    gtk_label_set_line_wrap(label, FALSE);
+    gtk_label_set_ellipsize(label, PANGO_ELLIPSIZE_END);
+    PangoLayout* text = gtk_widget_create_pango_layout(c.main, gtk_label_get_text(label));
+    int natural = 0;
+    pango_layout_get_pixel_size(text, &natural, nullptr);
+    g_object_unref(text);
+    const int room = static_cast<int>(std::lround(template_.width * sx_)) -
+                     static_cast<int>(std::lround(c.def.bounds.left * sx_));
+    gtk_widget_set_size_request(c.outer, std::max(c.width, std::min(natural, room)), c.height);
 }
 
 int DialogWindow::Run() {
     Build();
     Guard([&] { controller_.OnInit(*this); });
     if (open_) {
+        if (backend_.shownHook()) {
+            WhenDrawn(window_, [this] {
+                if (open_ && backend_.shownHook()(Inspect())) Command(static_cast<int>(Answer::kCancel));
+            });
+        }
         gtk_widget_show_all(window_);
         loop_ = g_main_loop_new(nullptr, FALSE);
         g_main_loop_run(loop_);
@@ -506,6 +763,7 @@ void DialogWindow::SetText(int id, std::u16string_view text) {
         gtk_entry_set_text(GTK_ENTRY(w), PlainText(text).c_str());
     } else if (GTK_IS_LABEL(w)) {
         gtk_label_set_text(GTK_LABEL(w), PlainText(text).c_str());
+        FitStatic(*c);
     } else if (GTK_IS_FRAME(w)) {
         gtk_frame_set_label(GTK_FRAME(w), PlainText(text).c_str());
     } else if (GTK_IS_BUTTON(w)) {
@@ -568,8 +826,13 @@ void DialogWindow::ClearItems(int id) {
     if (!c) return;
     c->items.clear();
     Quiet q(*this);
-    if (c->store) gtk_list_store_clear(c->store);
-    else if (GTK_IS_COMBO_BOX_TEXT(c->main)) gtk_combo_box_text_remove_all(GTK_COMBO_BOX_TEXT(c->main));
+    if (c->store) {
+        gtk_list_store_clear(c->store);
+        // An emptied list starts again at its top, whole lines from there.
+        gtk_adjustment_set_value(gtk_scrollable_get_vadjustment(GTK_SCROLLABLE(c->main)), 0);
+    } else if (GTK_IS_COMBO_BOX_TEXT(c->main)) {
+        gtk_combo_box_text_remove_all(GTK_COMBO_BOX_TEXT(c->main));
+    }
 }
 
 void DialogWindow::Select(int id, int index) {
@@ -638,6 +901,90 @@ void DialogWindow::Draw(GtkWidget* area, cairo_t* cr) {
     cairo_paint(cr);
 }
 
+// The list is as wide as the box; it opens at the box's text, which
+// starts at the box's left border.
+void DialogWindow::ComboAllocated(GtkWidget* combo) {
+    GtkWidget* menu = ComboMenu(combo);
+    GtkWidget* text = gtk_bin_get_child(GTK_BIN(combo));
+    if (!menu || !text) return;
+    int x = 0, y = 0;
+    gtk_widget_translate_coordinates(text, combo, 0, 0, &x, &y);
+    int width = std::max(1, gtk_widget_get_allocated_width(combo) - std::max(0, x));
+    int current = -1;
+    gtk_widget_get_size_request(menu, &current, nullptr);
+    if (current != width) gtk_widget_set_size_request(menu, width, -1);
+}
+
+void DialogWindow::ListShown(GtkWidget* combo) {
+    gboolean shown = FALSE;
+    g_object_get(combo, "popup-shown", &shown, nullptr);
+    GtkWidget* menu = ComboMenu(combo);
+    if (!shown || !menu || !backend_.shownHook()) return;
+    GtkWidget* list = gtk_widget_get_toplevel(menu);
+    int id = IdOf(combo);
+    WhenDrawn(list, [this, combo, list, id] {
+        ShownWindow w;
+        w.kind = ShownWindow::Kind::kDropDownList;
+        w.screen = OnScreen(list);
+        w.owner = id;
+        // Its lines, each drawn by a menu item's cell view.
+        GList* items = gtk_container_get_children(GTK_CONTAINER(ComboMenu(combo)));
+        for (GList* l = items; l; l = l->next) {
+            ShownControl line;
+            line.kind = ControlKind::kStatic;
+            line.area = AreaIn(GTK_WIDGET(l->data), list);
+            FontOf(TextWidget(GTK_WIDGET(l->data)), line.fontFamily, line.fontPoints);
+            w.controls.push_back(std::move(line));
+        }
+        g_list_free(items);
+        if (backend_.shownHook()(w)) gtk_combo_box_popdown(GTK_COMBO_BOX(combo));
+    });
+}
+
+ShownWindow DialogWindow::Inspect() const {
+    ShownWindow w;
+    w.kind = ShownWindow::Kind::kDialog;
+    w.title = Utf8ToUtf16(gtk_window_get_title(GTK_WINDOW(window_)));
+    w.screen = OnScreen(window_);
+    w.unitWidth = sx_;
+    w.unitHeight = sy_;
+    for (const Control& c : controls_) {
+        if (c.removed) continue;
+        ShownControl shown;
+        shown.id = c.def.id;
+        shown.kind = c.def.kind;
+        shown.units = c.def.bounds;
+        shown.area = AreaIn(c.outer, window_);
+        switch (c.def.kind) {
+            case ControlKind::kPicture:
+            case ControlKind::kTrackbar: break;
+            default: FontOf(TextWidget(c.main), shown.fontFamily, shown.fontPoints); break;
+        }
+        if (GTK_IS_LABEL(c.main)) {
+            shown.text = Utf8ToUtf16(gtk_label_get_text(GTK_LABEL(c.main)));
+            PangoLayout* layout = gtk_label_get_layout(GTK_LABEL(c.main));
+            shown.lines = pango_layout_get_line_count(layout);
+            shown.shortened = pango_layout_is_ellipsized(layout);
+            PangoLayout* one = pango_layout_copy(layout);
+            pango_layout_set_width(one, -1);
+            pango_layout_get_pixel_size(one, &shown.oneLineWidth, &shown.lineHeight);
+            g_object_unref(one);
+        }
+        if (c.store) {
+            GtkTreePath* top = nullptr;
+            if (gtk_tree_view_get_path_at_pos(GTK_TREE_VIEW(c.main), 0, 0, &top, nullptr, nullptr, nullptr) && top) {
+                GdkRectangle row;
+                gtk_tree_view_get_background_area(GTK_TREE_VIEW(c.main), top, nullptr, &row);
+                shown.topLine = gtk_tree_path_get_indices(top)[0];
+                shown.topLineWhole = row.y >= 0;
+                gtk_tree_path_free(top);
+            }
+        }
+        w.controls.push_back(std::move(shown));
+    }
+    return w;
+}
+
 void DialogWindow::Track(GtkWidget* range, GtkScrollType type, double value) {
     Control* c = Find(IdOf(range));
     if (!c || !open_) return;
@@ -684,19 +1031,48 @@ Answer Backend::ShowMessageBox(GtkWidget* owner, const MessageBoxParams& box) {
         std::fprintf(stderr, "%s: %s\n", PlainText(box.caption).c_str(), PlainText(box.text).c_str());
         return fallback;
     }
-    GtkWidget* dlg = gtk_message_dialog_new(owner ? GTK_WINDOW(owner) : nullptr,
-                                            GtkDialogFlags(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
-                                            MessageType(box.icon), GTK_BUTTONS_NONE, "%s", PlainText(box.text).c_str());
+    // The box's icon beside its text, its buttons at their own size below.
+    GtkWidget* dlg = gtk_dialog_new();
+    if (owner) {
+        gtk_window_set_transient_for(GTK_WINDOW(dlg), GTK_WINDOW(owner));
+        gtk_window_set_destroy_with_parent(GTK_WINDOW(dlg), TRUE);
+    }
+    gtk_window_set_modal(GTK_WINDOW(dlg), TRUE);
+    gtk_window_set_resizable(GTK_WINDOW(dlg), FALSE);
     gtk_window_set_title(GTK_WINDOW(dlg), PlainText(box.caption).c_str());
     gtk_window_set_keep_above(GTK_WINDOW(dlg), TRUE);
     gtk_window_set_position(GTK_WINDOW(dlg), owner ? GTK_WIN_POS_CENTER_ON_PARENT : GTK_WIN_POS_CENTER);
-    for (Answer a : ButtonsOf(box.buttons)) gtk_dialog_add_button(GTK_DIALOG(dlg), ButtonLabel(a), static_cast<int>(a));
+    GtkWidget* row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 12);
+    gtk_container_set_border_width(GTK_CONTAINER(row), 12);
+    GtkWidget* image = nullptr;
+    if (const char* icon = IconName(box.icon)) {
+        image = gtk_image_new_from_icon_name(icon, GTK_ICON_SIZE_DIALOG);
+        gtk_widget_set_valign(image, GTK_ALIGN_START);
+        gtk_box_pack_start(GTK_BOX(row), image, FALSE, FALSE, 0);
+    }
+    GtkWidget* label = gtk_label_new(PlainText(box.text).c_str());
+    gtk_label_set_line_wrap(GTK_LABEL(label), TRUE);
+    gtk_label_set_max_width_chars(GTK_LABEL(label), 60);
+    gtk_label_set_xalign(GTK_LABEL(label), 0);
+    gtk_widget_set_valign(label, GTK_ALIGN_CENTER);
+    gtk_box_pack_start(GTK_BOX(row), label, TRUE, TRUE, 0);
+    gtk_box_pack_start(GTK_BOX(gtk_dialog_get_content_area(GTK_DIALOG(dlg))), row, TRUE, TRUE, 0);
+    gtk_widget_show_all(row);
+
+    const std::vector<Answer> answers = ButtonsOf(box.buttons);
+    std::vector<GtkWidget*> buttons;
+    for (Answer a : answers) buttons.push_back(gtk_dialog_add_button(GTK_DIALOG(dlg), ButtonLabel(a), static_cast<int>(a)));
     gtk_dialog_set_default_response(GTK_DIALOG(dlg), static_cast<int>(fallback));
     if (GtkWidget* b = gtk_dialog_get_widget_for_response(GTK_DIALOG(dlg), static_cast<int>(fallback)))
         gtk_widget_grab_focus(b);
-    // Only a box with a single OK button can be closed without a choice.
-    bool closable = box.buttons == MessageButtons::kOk;
-    gtk_window_set_deletable(GTK_WINDOW(dlg), closable);
+    const std::optional<Answer> closed = CloseAnswer(answers);
+    gtk_window_set_deletable(GTK_WINDOW(dlg), closed.has_value());
+    if (shown_hook_) {
+        WhenDrawn(dlg, [this, dlg, image, label, buttons, fallback] {
+            if (shown_hook_(InspectBox(dlg, image, label, buttons)))
+                gtk_dialog_response(GTK_DIALOG(dlg), static_cast<int>(fallback));
+        });
+    }
 
     BeginModal();
     Answer answer = fallback;
@@ -706,7 +1082,11 @@ Answer Backend::ShowMessageBox(GtkWidget* owner, const MessageBoxParams& box) {
             answer = static_cast<Answer>(r);
             break;
         }
-        if (closable || r == GTK_RESPONSE_NONE) break;  // closed, or destroyed under us
+        if (r == GTK_RESPONSE_NONE) break;  // destroyed under us
+        if (closed) {
+            answer = *closed;
+            break;
+        }
     }
     EndModal();
     gtk_widget_destroy(dlg);
@@ -719,12 +1099,48 @@ int Backend::RunModalDialog(GtkWidget* owner, const DialogTemplate& dialog, Dial
         return -1;
     }
     BeginModal();
+    DialogWindow d(*this, owner, dialog, controller);
+    open_dialogs_.push_back(&d);
     struct End {
         Backend& b;
-        ~End() { b.EndModal(); }
+        ~End() {
+            b.open_dialogs_.pop_back();
+            b.EndModal();
+        }
     } end{*this};
-    DialogWindow d(*this, owner, dialog, controller);
     return d.Run();
 }
 
+std::optional<uint32_t> Backend::ReadDialogPixel(int x, int y) {
+    auto* d = open_dialogs_.empty() ? nullptr : static_cast<DialogWindow*>(open_dialogs_.back());
+    if (!d || !d->window() || !gtk_widget_get_mapped(d->window())) return std::nullopt;
+    return PixelShown(gtk_widget_get_window(d->window()), x, y);
+}
+
+std::optional<ShownWindow> Backend::InspectOpenDialog() {
+    auto* d = open_dialogs_.empty() ? nullptr : static_cast<DialogWindow*>(open_dialogs_.back());
+    if (!d || !d->window() || !gtk_widget_get_mapped(d->window())) return std::nullopt;
+    gtk_widget_queue_draw(d->window());
+    gtk_test_widget_wait_for_draw(d->window());
+    return d->Inspect();
+}
+
 }  // namespace nesu::platform::gtk
+
+namespace nesu::platform {
+
+void SetShownHook(Platform& p, ShownHook hook) {
+    if (auto* b = dynamic_cast<gtk::Backend*>(&p)) b->SetShownHook(std::move(hook));
+}
+
+std::optional<ShownWindow> InspectOpenDialog(Platform& p) {
+    auto* b = dynamic_cast<gtk::Backend*>(&p);
+    return b ? b->InspectOpenDialog() : std::nullopt;
+}
+
+std::optional<uint32_t> ReadDialogPixel(Platform& p, int x, int y) {
+    auto* b = dynamic_cast<gtk::Backend*>(&p);
+    return b ? b->ReadDialogPixel(x, y) : std::nullopt;
+}
+
+}  // namespace nesu::platform

@@ -44,7 +44,7 @@ std::u16string NameOf(const PAGESTATE& record) {
 }  // namespace
 
 platform::DialogTemplate DebugWindowTemplate() {
-    platform::DialogTemplate t{u"デバッグウィンドウ", 214, 203, {}};
+    platform::DialogTemplate t{u"デバッグウィンドウ", 214, 203, {}, {u"ＭＳ Ｐゴシック", 9}};
     t.Add(ControlKind::kGroupBox, -1, u"変数", 7, 7, 200, 46)
         .Add(ControlKind::kStatic, -1, u"変数名", 9, 22, 22, 8)
         .Add(ControlKind::kEdit, IDC_DEBUG_VAR_NAME, u"", 31, 19, 40, 14)

@@ -13,7 +13,7 @@ using platform::ControlKind;
 using platform::Dialog;
 
 platform::DialogTemplate HeroNameDialogTemplate() {
-    platform::DialogTemplate t{u"主人公名変更", 187, 93, {}};
+    platform::DialogTemplate t{u"主人公名変更", 187, 93, {}, {u"ＭＳ Ｐゴシック", 9}};
     t.Add(ControlKind::kStatic, -1, u"主人公の名前を入力してください", 14, 10, 160, 8)
         .Add(ControlKind::kStatic, -1, u"姓", 20, 28, 20, 8)
         .Add(ControlKind::kEdit, IDC_HERO_FIRST, u"", 20, 38, 60, 14)

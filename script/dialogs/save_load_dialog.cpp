@@ -72,7 +72,7 @@ std::string EditComment(const Dialog& d) {
 }  // namespace
 
 platform::DialogTemplate SaveLoadDialogTemplate() {
-    platform::DialogTemplate t{u"セーブ", 407, 242, {}};
+    platform::DialogTemplate t{u"セーブ", 407, 242, {}, {u"ＭＳ Ｐゴシック", 9}};
     t.Add(ControlKind::kListBox, IDC_SLOT_LIST, u"", 7, 18, 274, 192, platform::kFixedPitch)
         .Add(ControlKind::kEdit, IDC_SLOT_COMMENT, u"", 287, 169, 107, 12)
         .Add(ControlKind::kButton, IDC_SLOT_REWRITE, u"修正", 352, 187, 30, 14)

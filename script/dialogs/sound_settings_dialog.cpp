@@ -28,7 +28,7 @@ constexpr int kVolumeBars[4] = {IDC_MAIN_VOLUME, IDC_BGM_VOLUME, IDC_VOICE_VOLUM
 }  // namespace
 
 platform::DialogTemplate SoundSettingsDialogTemplate() {
-    platform::DialogTemplate t{u"サウンド設定", 257, 145, {}};
+    platform::DialogTemplate t{u"サウンド設定", 257, 145, {}, {u"ＭＳ Ｐゴシック", 9}};
     t.Add(ControlKind::kGroupBox, -1, u"ボイス", 7, 7, 70, 36)
         .Add(ControlKind::kRadio, IDC_VOICE_ON, u"あり", 15, 18, 50, 10)
         .Add(ControlKind::kRadio, IDC_VOICE_OFF, u"なし", 15, 29, 50, 10)

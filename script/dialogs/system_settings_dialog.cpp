@@ -46,7 +46,7 @@ constexpr int kTintBars[4] = {IDC_TINT_RED, IDC_TINT_GREEN, IDC_TINT_BLUE, IDC_T
 }  // namespace
 
 platform::DialogTemplate SystemSettingsDialogTemplate() {
-    platform::DialogTemplate t{u"システム設定", 310, 171, {}};
+    platform::DialogTemplate t{u"システム設定", 310, 171, {}, {u"ＭＳ Ｐゴシック", 9}};
     t.Add(ControlKind::kDefaultButton, 1, u"OK", 229, 125, 50, 14)
         .Add(ControlKind::kGroupBox, -1, u"スクリーンモード", 7, 7, 90, 40)
         .Add(ControlKind::kRadio, IDC_SCREEN_WINDOW, u"ウィンドウ", 15, 19, 70, 10)

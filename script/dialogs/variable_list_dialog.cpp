@@ -9,7 +9,7 @@ using platform::ControlKind;
 using platform::Dialog;
 
 platform::DialogTemplate VariableListTemplate() {
-    platform::DialogTemplate t{u"変数一覧", 187, 197, {}};
+    platform::DialogTemplate t{u"変数一覧", 187, 197, {}, {u"ＭＳ Ｐゴシック", 9}};
     t.Add(ControlKind::kListBox, IDC_LIST_LINES, u"", 7, 6, 173, 164, platform::kSorted | platform::kFixedPitch)
         .Add(ControlKind::kDefaultButton, 1, u"OK", 68, 176, 50, 14);
     return t;

@@ -540,6 +540,32 @@ TEST(Program, FailuresOfTheStartShowTheirBoxAndEndWithExitCode1) {
                                                       run.Path("docs").string() + "/brindlecot/nesu_trial/) -> ok"});
         EXPECT_FALSE(r.Logged("DirectX")) << "the engine never started";
     }
+    struct NoDisplay {
+        const char* display;
+        const char* why;
+    } no_displays[] = {
+        {"", "(neither DISPLAY nor WAYLAND_DISPLAY is set)"},
+        {":65533", "(the display of DISPLAY=:65533 cannot be opened)"},
+    };
+    for (const NoDisplay& d : no_displays) {
+        SCOPED_TRACE(std::string("the window without a display: DISPLAY=") + d.display);
+        ProgramRun run;
+        run.platform = "gtk";
+        run.env["DISPLAY"] = d.display;
+        run.env["WAYLAND_DISPLAY"] = "";
+        const ProgramResult r = run.Run();
+        EXPECT_EQ(r.exitCode, 1) << r.err;
+        // What is missing and how to give the game a display, then the
+        // box, which has nowhere to show but standard error.
+        const std::string said = std::string("nesu: no display was found ") + d.why +
+                                 ". Start the game in a desktop session, or give it a virtual display with "
+                                 "xvfb-run.\n";
+        const size_t at = r.err.find(said);
+        EXPECT_NE(at, std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("エラー: ウィンドウを作成できませんでした。\n", at), std::string::npos) << r.err;
+        EXPECT_FALSE(r.Logged("DirectX")) << "the engine never started";
+        EXPECT_EQ(run.Ini().rfind("[nesu]\nFullScreen=0\n", 0), 0u) << "the settings are written back";
+    }
 }
 
 TEST(Program, ASettingsWriteBackThatFailsIsReportedAndLeavesTheOldFileAsItWas) {

@@ -7,7 +7,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -23,6 +26,10 @@ namespace {
 
 using test::U;
 using Clock = std::chrono::steady_clock;
+
+struct Point {
+    int x, y;
+};
 
 constexpr char kTitle[] = "nesu smoke";
 
@@ -263,6 +270,219 @@ TEST_F(GtkSmoke, DialogControlsHoldTheirStateAndTrackbarsMoveByKey) {
     EXPECT_EQ(platform_->dialogs().RunDialog(Owner::kMainWindow, t, controller), 2);
     EXPECT_EQ(user.Wait(), 0);
     EXPECT_EQ(controller.log, (std::vector<std::string>{"track 6 255", "track 2 239", "command 2"}));
+}
+
+// The boxes the game shows, each with the icon its parameters ask for.
+TEST_F(GtkSmoke, AMessageBoxShowsItsThemedIconAndButtonsOfTheirOwnSize) {
+    struct Case {
+        MessageIcon icon;
+        MessageButtons buttons;
+        int defaultButton;
+        const char* themed;  // "" for none
+    } cases[] = {
+        {MessageIcon::kQuestion, MessageButtons::kYesNo, 1, "dialog-question"},      // 終了
+        {MessageIcon::kQuestion, MessageButtons::kYesNo, 0, "dialog-question"},      // 削除, 上書き
+        {MessageIcon::kExclamation, MessageButtons::kOk, 0, "dialog-warning"},       // the folder error
+        {MessageIcon::kStop, MessageButtons::kAbortRetryIgnore, 0, "dialog-error"},  // the assertion box
+        {MessageIcon::kInformation, MessageButtons::kOk, 0, "dialog-information"},
+        {MessageIcon::kNone, MessageButtons::kYesNo, 0, ""},  // 確認
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.themed);
+        ShownWindow shown;
+        SetShownHook(*platform_, [&](const ShownWindow& w) {
+            shown = w;
+            return true;  // answered with its default button
+        });
+        // A long text makes a wide box, which buttons stretched to its
+        // width would cross.
+        const MessageBoxParams box{U("セーブできませんでした。保存先のフォルダに書き込めるか、ディスクに空きがあるかを確かめてください。"),
+                                   U("エラー"), c.buttons, c.icon, c.defaultButton};
+        const Answer answer = platform_->dialogs().MessageBox(Owner::kMainWindow, box);
+        SetShownHook(*platform_, nullptr);
+        ASSERT_EQ(shown.kind, ShownWindow::Kind::kMessageBox);
+        EXPECT_EQ(answer, DefaultAnswer(box));
+        EXPECT_EQ(shown.title, U("エラー"));
+        EXPECT_EQ(shown.text, box.text);
+        EXPECT_EQ(shown.icon, c.themed);
+        EXPECT_EQ(shown.iconInTheme, *c.themed != 0) << "the icon theme has the icon";
+
+        const std::vector<Answer> answers = ButtonsOf(c.buttons);
+        ASSERT_EQ(shown.buttons.size(), answers.size());
+        const int box_width = shown.screen.right - shown.screen.left;
+        for (size_t i = 0; i < answers.size(); ++i) {
+            const ShownButton& b = shown.buttons[i];
+            const bool is_default = static_cast<int>(i) == c.defaultButton;
+            EXPECT_EQ(b.isDefault, is_default) << i;
+            EXPECT_EQ(b.focused, is_default) << i;
+            EXPECT_LT(b.area.right - b.area.left, box_width / static_cast<int>(answers.size() + 1))
+                << i << ": not stretched across the box";
+            if (i > 0) {
+                EXPECT_GT(b.area.left, shown.buttons[i - 1].area.right) << "apart from the one before";
+            }
+        }
+    }
+    // The mnemonics' letters are the labels' own.
+    ShownWindow shown;
+    SetShownHook(*platform_, [&](const ShownWindow& w) {
+        shown = w;
+        return true;
+    });
+    platform_->dialogs().MessageBox(Owner::kMainWindow, {u"?", u"", MessageButtons::kYesNo, MessageIcon::kQuestion, 0});
+    SetShownHook(*platform_, nullptr);
+    ASSERT_EQ(shown.buttons.size(), 2u);
+    EXPECT_EQ(shown.buttons[0].label, U("はい(Y)"));
+    EXPECT_EQ(shown.buttons[1].label, U("いいえ(N)"));
+}
+
+// A dialog in the game's font: its units follow that font, and a picture
+// shows its image pixel for pixel from the top left, cut at its size.
+TEST_F(GtkSmoke, APictureShowsItsImageUnscaledAtTheDialogFontsSize) {
+    struct Controller : DialogController {
+        SIZE size{};
+        Image24 image;
+        void OnInit(Dialog& d) override {
+            size = d.ControlSize(100);
+            // A 140 x 105 picture whose every pixel tells where it is, on grey.
+            image.width = size.cx;
+            image.height = size.cy;
+            image.pixels.assign(static_cast<size_t>(size.cx) * size.cy * 3, 0x80);
+            for (int y = 0; y < std::min<int>(size.cy, 105); ++y) {
+                for (int x = 0; x < std::min<int>(size.cx, 140); ++x) {
+                    uint8_t* p = &image.pixels[(static_cast<size_t>(y) * size.cx + x) * 3];
+                    p[0] = 0x40;
+                    p[1] = static_cast<uint8_t>(y);
+                    p[2] = static_cast<uint8_t>(x);
+                }
+            }
+            d.SetPicture(100, image);
+        }
+        void OnCommand(Dialog& d, int id) override {
+            if (id == 2) d.End(2);
+        }
+    } controller;
+    DialogTemplate t{u"Smoke picture", 120, 100, {}, {U("ＭＳ Ｐゴシック"), 9}};
+    t.Add(ControlKind::kPicture, 100, u"", 10, 10, 83, 72);
+    struct Seen {
+        int x, y;
+        std::optional<uint32_t> colour;
+    };
+    std::vector<Seen> seen;
+    ShownWindow shown;
+    SetShownHook(*platform_, [&](const ShownWindow& w) {
+        shown = w;
+        const int left = w.controls.at(0).area.left, top = w.controls.at(0).area.top;
+        for (Point p : {Point{0, 0}, Point{controller.size.cx - 1, 0}, Point{0, 104}, Point{0, controller.size.cy - 1},
+                        Point{controller.size.cx - 1, controller.size.cy - 1}})
+            seen.push_back({p.x, p.y, ReadDialogPixel(*platform_, left + p.x, top + p.y)});
+        return true;
+    });
+    platform_->dialogs().RunDialog(Owner::kMainWindow, t, controller);
+    SetShownHook(*platform_, nullptr);
+    ASSERT_EQ(shown.controls.size(), 1u);
+    const RECT area = shown.controls[0].area;
+    EXPECT_EQ(area.right - area.left, std::lround(83 * shown.unitWidth));
+    EXPECT_EQ(area.bottom - area.top, std::lround(72 * shown.unitHeight));
+    EXPECT_EQ(controller.size.cx, area.right - area.left);
+    EXPECT_EQ(controller.size.cy, area.bottom - area.top);
+    // The game's font is not the desktop's: its units are its own.
+    EXPECT_GT(shown.unitWidth, 1.0);
+    EXPECT_GT(shown.unitHeight, 1.0);
+    for (const Seen& s : seen) {
+        const uint8_t* p = &controller.image.pixels[(static_cast<size_t>(s.y) * controller.size.cx + s.x) * 3];
+        EXPECT_EQ(s.colour, uint32_t{p[2]} << 16 | uint32_t{p[1]} << 8 | p[0]) << s.x << "," << s.y;
+    }
+}
+
+// Emptied and filled again, a scrolled list starts at its top with its
+// first line whole.
+TEST_F(GtkSmoke, ARefilledListShowsItsFirstLineWhole) {
+    struct Controller : DialogController {
+        Dialog* dialog = nullptr;
+        void Fill(Dialog& d) {
+            for (int i = 1; i <= 99; ++i) d.AddItem(100, u"line " + std::u16string(1, char16_t(u'0' + i % 10)));
+        }
+        void OnInit(Dialog& d) override {
+            dialog = &d;
+            Fill(d);
+            d.Select(100, 98);  // scrolled to the end
+        }
+        void OnCommand(Dialog& d, int id) override {
+            if (id == 2) d.End(2);
+        }
+    } controller;
+    DialogTemplate t{u"Smoke list", 150, 100, {}, {U("ＭＳ Ｐゴシック"), 9}};
+    t.Add(ControlKind::kListBox, 100, u"", 5, 5, 140, 90, kFixedPitch);
+    std::optional<ShownWindow> before, after;
+    SetShownHook(*platform_, [&](const ShownWindow& w) {
+        before = w;
+        controller.dialog->ClearItems(100);
+        controller.Fill(*controller.dialog);
+        after = InspectOpenDialog(*platform_);
+        return true;
+    });
+    platform_->dialogs().RunDialog(Owner::kMainWindow, t, controller);
+    SetShownHook(*platform_, nullptr);
+    ASSERT_TRUE(before && after);
+    EXPECT_GT(before->controls.at(0).topLine, 80) << "the selection scrolled the list";
+    EXPECT_EQ(after->controls.at(0).topLine, 0);
+    EXPECT_TRUE(after->controls.at(0).topLineWhole);
+}
+
+// A drop-down is one line tall whatever its template height, and its list
+// opens below it, as wide as it.
+TEST_F(GtkSmoke, ADropDownIsOneLineTallAndItsListOpensBelowIt) {
+    struct Controller : DialogController {
+        Dialog* dialog = nullptr;
+        void OnInit(Dialog& d) override {
+            dialog = &d;
+            for (const char16_t* item : {u"screen (1024 x 768)", u"second", u"third"}) d.AddItem(1000, item);
+            d.Select(1000, 0);
+        }
+        void OnCommand(Dialog& d, int id) override {
+            if (id == 2) d.End(2);
+        }
+    } controller;
+    DialogTemplate t{u"Smoke drop-down", 199, 87, {}, {U("ＭＳ Ｐゴシック"), 9}};
+    t.Add(ControlKind::kComboBox, 1000, u"", 7, 50, 134, 112);
+    ShownWindow dialog, list;
+    std::unique_ptr<Helper> click;
+    SetShownHook(*platform_, [&](const ShownWindow& w) {
+        if (w.kind == ShownWindow::Kind::kDialog) {
+            dialog = w;
+            const RECT& a = w.controls.at(0).area;
+            click = std::make_unique<Helper>("timeout 10 xdotool mousemove " + std::to_string(w.screen.left + (a.left + a.right) / 2) +
+                                             " " + std::to_string(w.screen.top + (a.top + a.bottom) / 2) +
+                                             " sleep 0.2 click 1");
+            return false;
+        }
+        list = w;
+        controller.dialog->End(0);
+        return true;
+    });
+    platform_->dialogs().RunDialog(Owner::kMainWindow, t, controller);
+    SetShownHook(*platform_, nullptr);
+    ASSERT_TRUE(click);
+    EXPECT_EQ(click->Wait(), 0);
+    ASSERT_EQ(list.kind, ShownWindow::Kind::kDropDownList) << "the list opened";
+    EXPECT_EQ(list.owner, 1000);
+    const RECT box = dialog.controls.at(0).area;
+    const int height = box.bottom - box.top;
+    EXPECT_LT(height, std::lround(16 * dialog.unitHeight)) << "one line of text tall";
+    EXPECT_GE(height, std::lround(8 * dialog.unitHeight));
+    const int box_left = dialog.screen.left + box.left, box_right = dialog.screen.left + box.right;
+    const int box_bottom = dialog.screen.top + box.bottom;
+    EXPECT_GE(list.screen.top, box_bottom - 2) << "below the box";
+    EXPECT_LE(list.screen.top, box_bottom + 2);
+    EXPECT_NEAR(list.screen.left, box_left, 2);
+    EXPECT_NEAR(list.screen.right, box_right, 2);
+    // Its lines in the dialog's font, as the box's own.
+    ASSERT_EQ(list.controls.size(), 3u);
+    for (const ShownControl& line : list.controls) {
+        EXPECT_EQ(line.fontFamily, dialog.controls.at(0).fontFamily);
+        EXPECT_EQ(line.fontPoints, 9);
+    }
+    EXPECT_NE(dialog.controls.at(0).fontFamily, "");
 }
 
 TEST_F(GtkSmoke, MonitorsAndAudioOutput) {
