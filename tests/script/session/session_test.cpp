@@ -443,17 +443,26 @@ TEST_F(SessionTest, AFailedSaveOfTheGlobalsIsPassedOnUnlessAnErrorCameFirst) {
 
 TEST_F(SessionTest, NamesLongerThanTheirFieldAreScriptErrorsAtTheirLine) {
     const std::string n19(19, 'M'), n20(20, 'M'), n30(30, 'G'), n31(31, 'G'), n32(32, 'S');
+    // Each script stands between two lines ".DOF"; a command's node carries
+    // the line after its own, so the command on the script's second line
+    // has line 3. A voice beside a message is run by the message, and its
+    // error still names the voice's line.
     struct Case {
         std::string command;
         bool fits;
+        int line = 3;        // the line of the command whose name is too long
+        size_t nodes = 2;    // the nodes that ran, the last one the failing
     } cases[] = {
         {".WAV " + n19, true},  {".WAV " + n20, false}, {"@" + n19, true},       {"@" + n20, false},
         {".VOI " + n20, false}, {".S1A " + n30, true},  {".S1A " + n31, false},  {".S2B " + n31, false},
         {".GRP " + n30, true},  {".GRP " + n31, false}, {".CHR " + n31, false},  {".CHL " + n30, true},
         {".CHL " + n31, false}, {".SFS " + n31, true},  {".SFS " + n32, false},
+        {"@" + n20 + "\nあ", false, 3, 3},  // the voice before the message
+        {"あ\n@" + n20, false, 4, 2},       // the voice after it
     };
     for (const Case& c : cases) {
-        const std::string name = c.command.substr(c.command.find_first_of(" @") + 1);
+        const size_t at = c.command.find_first_of(" @") + 1;
+        const std::string name = c.command.substr(at, c.command.find('\n', at) - at);
         UseScript(".DOF\n" + c.command + "\n.DOF\n");
         seen.clear();
         ClearPageStateKinds();
@@ -465,9 +474,9 @@ TEST_F(SessionTest, NamesLongerThanTheirFieldAreScriptErrorsAtTheirLine) {
         }
         EXPECT_EQ(e.message, U("名前が長すぎます。[" + name + "]")) << c.command;
         EXPECT_EQ(e.source, u"_start.txt");
-        EXPECT_EQ(e.line, 3) << "the node's line";
+        EXPECT_EQ(e.line, c.line) << c.command;
         EXPECT_NE(debug.text().find(u"Runtime Error"), std::u16string::npos);
-        EXPECT_EQ(seen.size(), 2u) << "the run ends at the command";
+        EXPECT_EQ(seen.size(), c.nodes) << "the run ends at the command: " << c.command;
         for (const PAGESTATE& p : PageState) EXPECT_EQ(p.kind, 0) << c.command;
         for (int channel = 0; channel < kChannelCount; ++channel) EXPECT_EQ(GetStreamId(channel), -1);
     }
