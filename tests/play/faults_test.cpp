@@ -200,19 +200,25 @@ TEST(Faults, ASaveWhileAnotherProgramHoldsSaveDatFailsVisiblyAndTheOldSlotStays)
         // A write lock: the game reads, but every write waits for the busy
         // timeout and fails.
         SaveDatLock lock(save_dat, "BEGIN IMMEDIATE;");
-        run.script = PlayScript({"to_title.txt", "new_game.txt", "save_over_slot_3.txt"});
+        // The quit's Yes, then Cancel for the closing write.
+        std::string script = PlayScript({"to_title.txt", "new_game.txt", "save_over_slot_3.txt"});
+        const std::string quit = "+0 close\n+0 answer yes\n";
+        ASSERT_NE(script.find(quit), std::string::npos);
+        script.insert(script.find(quit) + quit.size(), "+0 answer cancel\n");
+        run.script = script;
         r = run.Run();
     }
     EXPECT_TRUE(r.Reached("after-save")) << r.err;
     const std::vector<std::string> boxes = r.Boxes();
-    ASSERT_EQ(boxes.size(), 4u) << r.err;
+    ASSERT_EQ(boxes.size(), 5u) << r.err;
     EXPECT_EQ(boxes[0], "\"上書き\": 3番のデータに上書きしてもよろしいですか？ -> yes");
     EXPECT_EQ(boxes[1], "\"エラー\": セーブできませんでした。\\ndatabase is locked -> ok") << "the save failed visibly";
     EXPECT_EQ(boxes[2], "\"終了\": 終了してもよろしいですか？ -> yes");
     // The globals the session writes at its end cannot be written either:
-    // the game ends with the report.
-    EXPECT_EQ(boxes[3].rfind(kReportStart + "script/scr_gui\\n", 0), 0u) << boxes[3];
-    EXPECT_NE(boxes[3].find("\\nMessage: database is locked -> ok"), std::string::npos) << boxes[3];
+    // the player is asked, gives up, and the game ends with the report.
+    EXPECT_EQ(boxes[3], "\"エラー\": セーブデータを書き込めませんでした。\\ndatabase is locked -> cancel");
+    EXPECT_EQ(boxes[4].rfind(kReportStart + "script/scr_gui\\n", 0), 0u) << boxes[4];
+    EXPECT_NE(boxes[4].find("\\nMessage: database is locked -> ok"), std::string::npos) << boxes[4];
     EXPECT_EQ(r.exitCode, 1) << r.err;
     EXPECT_EQ(Changed(before, Files(run.Path("docs"))), std::vector<std::string>{});
     const SaveData save = ReadSaveData(save_dat);
