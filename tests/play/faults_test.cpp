@@ -1,8 +1,10 @@
 // The faults a player may meet after playing once: a damaged save.dat, a
 // settings folder that cannot be made, save.dat locked by another program,
-// a scenario that does not compile and a missing archive. Each run ends
-// with one clear message box and its exit code, and leaves every file that
-// was there before byte for byte as it was (and adds none).
+// a read-only save.dat of an earlier version, a scenario that does not
+// compile and a missing archive. Each run ends with its clear message
+// boxes and its exit code, and leaves every file that was there before
+// byte for byte as it was (and adds none). A save.dat without its slot
+// table is the one that starts: its global rows are read and written back.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -244,6 +246,82 @@ TEST(Faults, SaveDatLockedFromBeforeTheStartStopsTheGameAfterTheBusyTimeoutWithI
     EXPECT_EQ(box.rfind(kReportStart + "script/scr_gui\\n", 0), 0u) << box;
     EXPECT_NE(box.find("\\nMessage: database is locked -> ok"), std::string::npos) << box;
     EXPECT_EQ(Changed(before, Files(run.Path("docs"))), std::vector<std::string>{});
+}
+
+// Runs SQL on save.dat as another program would.
+void ChangeSaveDat(const fs::path& save_dat, const char* sql) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(save_dat.c_str(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    sqlite3_close(db);
+}
+
+// The names in save.dat's schema, in the order they were made.
+std::string SchemaNames(const fs::path& save_dat) {
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(save_dat.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* st = nullptr;
+    std::string names;
+    if (sqlite3_prepare_v2(db, "SELECT group_concat(name) FROM sqlite_master;", -1, &st, nullptr) == SQLITE_OK &&
+        sqlite3_step(st) == SQLITE_ROW && sqlite3_column_text(st, 0))
+        names = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return names;
+}
+
+// A save.dat made before the slot-number index existed, read-only: the game
+// starts and plays as before (without the index); the closing write asks,
+// Retry asks again while the file stays read-only, Cancel ends the game
+// with the report. No byte of the file changes.
+TEST(Faults, AReadOnlySaveDatWithoutTheSlotIndexPlaysAndAsksAtTheClosingWrite) {
+    ProgramRun run;
+    ASSERT_NO_FATAL_FAILURE(PlayOnceAndSave(run));
+    const fs::path save_dat = run.SettingsFolder() / "save.dat";
+    ASSERT_NO_FATAL_FAILURE(ChangeSaveDat(save_dat, "DROP INDEX entry_number;"));
+    fs::permissions(save_dat, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    const auto before = Files(run.Path("docs"));
+
+    run.honourFileModes = true;
+    run.script = PlayScript({"to_title.txt", "new_game.txt"}) +
+                 "pixel 760 570 0xFFF4D8 mark page-1\n"
+                 "+0 close\n+0 answer yes\n+0 answer retry\n+0 answer cancel\n";
+    const ProgramResult r = run.Run();
+    if (r.exitCode == ProgramRun::kCannotHonourFileModes) GTEST_SKIP() << "root's file capabilities cannot be dropped here";
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_TRUE(r.Reached("page-1")) << r.err;
+    EXPECT_TRUE(r.Logged("save.dat: the slot rows are read without their index (attempt to write a readonly database)\n"))
+        << r.err;
+    const std::vector<std::string> boxes = r.Boxes();
+    ASSERT_EQ(boxes.size(), 4u) << r.err;
+    EXPECT_EQ(boxes[0], "\"終了\": 終了してもよろしいですか？ -> yes");
+    const std::string asked = "\"エラー\": セーブデータを書き込めませんでした。\\nattempt to write a readonly database -> ";
+    EXPECT_EQ(boxes[1], asked + "retry");
+    EXPECT_EQ(boxes[2], asked + "cancel");
+    EXPECT_EQ(boxes[3].rfind(kReportStart + "script/scr_gui\\n", 0), 0u) << boxes[3];
+    EXPECT_NE(boxes[3].find("\\nMessage: attempt to write a readonly database -> ok"), std::string::npos) << boxes[3];
+    EXPECT_EQ(Changed(before, Files(run.Path("docs"))), std::vector<std::string>{});
+}
+
+// A save.dat without its slot table: the start reads the global rows, the
+// game goes to the title, and the closing write stores them without making
+// the table or the index.
+TEST(Faults, ASaveDatWithoutItsSlotTableStillStartsWithItsGlobals) {
+    ProgramRun run;
+    ASSERT_NO_FATAL_FAILURE(PlayOnceAndSave(run));
+    const fs::path save_dat = run.SettingsFolder() / "save.dat";
+    const std::vector<int> read = ReadSaveData(save_dat).ReadPages();
+    ASSERT_FALSE(read.empty());
+    ASSERT_NO_FATAL_FAILURE(ChangeSaveDat(save_dat, "DROP TABLE entry;"));
+
+    run.script = PlayScript({"to_title.txt", "leave_at_title.txt"});
+    const ProgramResult r = run.Run();
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_TRUE(r.Reached("title")) << r.err;
+    EXPECT_TRUE(r.Boxes().empty()) << r.err;
+    EXPECT_TRUE(r.Logged("save.dat: the slot rows are read without their index (no such table: main.entry)\n")) << r.err;
+    EXPECT_EQ(SchemaNames(save_dat), "global");
+    EXPECT_EQ(ReadSaveData(save_dat).ReadPages(), read) << "the read flags were read and written back";
 }
 
 // The demo laid out for development mode: system.saf in data/, and the
