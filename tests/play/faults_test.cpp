@@ -1,7 +1,7 @@
 // The faults a player may meet after playing once: a damaged save.dat, a
 // settings folder that cannot be made, save.dat locked by another program,
-// a read-only save.dat of an earlier version, a scenario that does not
-// compile and a missing archive. Each run ends with its clear message
+// a read-only save.dat of an earlier version, a damaged slot header, a
+// scenario that does not compile and a missing archive. Each run ends with its clear message
 // boxes and its exit code, and leaves every file that was there before
 // byte for byte as it was (and adds none). A save.dat without its slot
 // table is the one that starts: its global rows are read and written back.
@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/play/dialog_log.h"
 #include "tests/play/play_run.h"
 
 namespace nesu::test {
@@ -322,6 +323,58 @@ TEST(Faults, ASaveDatWithoutItsSlotTableStillStartsWithItsGlobals) {
     EXPECT_TRUE(r.Logged("save.dat: the slot rows are read without their index (no such table: main.entry)\n")) << r.err;
     EXPECT_EQ(SchemaNames(save_dat), "global");
     EXPECT_EQ(ReadSaveData(save_dat).ReadPages(), read) << "the read flags were read and written back";
+}
+
+// A quick save whose music record has lost its terminator (a header of the
+// right length that cannot be resumed from): the quick load refuses it with
+// its box and leaves the player at the title, whose load dialog lists it as
+// damaged and does not take it.
+TEST(Faults, AQuickSaveWithADamagedHeaderIsListedAsDamagedAndNeverLoads) {
+    ProgramRun run;
+    run.script = PlayScript({"to_title.txt", "new_game.txt"}) +
+                 "pixel 760 570 0xFFF4D8 mark page-1\n"
+                 "+0 move 776 524\n+1 button-down left\n+1 button-up left\n+0 move 400 300\n"
+                 "+130 mark saved\n+0 close\n+0 answer yes\n";
+    ProgramResult r = run.Run();
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    ASSERT_TRUE(r.Reached("saved")) << r.err;
+    const fs::path save_dat = run.SettingsFolder() / "save.dat";
+    ASSERT_EQ(ReadSaveData(save_dat).Numbers(), std::vector<int>{91});
+    // The music record (offset 65700): kind 1 and 31 bytes of name.
+    std::string damaged = ReadSaveData(save_dat).Slot(91)->header;
+    ASSERT_EQ(damaged.size(), 65796u);
+    damaged.replace(65700, 32, "\x01" + std::string(31, 'M'));
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(save_dat.c_str(), &db), SQLITE_OK);
+        sqlite3_stmt* st = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(db, "UPDATE entry SET header=? WHERE number=91;", -1, &st, nullptr), SQLITE_OK);
+        sqlite3_bind_blob(st, 1, damaged.data(), static_cast<int>(damaged.size()), SQLITE_STATIC);
+        EXPECT_EQ(sqlite3_step(st), SQLITE_DONE);
+        sqlite3_finalize(st);
+        sqlite3_close(db);
+    }
+
+    run.script = PlayScript({"to_title.txt", "new_game.txt"}) +
+                 "pixel 760 570 0xFFF4D8 mark page-1\n"
+                 // ロード in the window, はい to its question.
+                 "+5 move 776 548\n+1 button-down left\n+1 button-up left\n"
+                 "+10 move 336 210\n+2 button-down left\n+1 button-up left\n+0 move 400 300\n"
+                 // Back at the title: ロード; the damaged line is chosen in vain.
+                 "pixel 400 300 0xA38576 mark title-again\n"
+                 "+0 move 640 416\n+1 button-down left\n+1 button-up left\n+0 move 400 300\n"
+                 "dialog dialog show 1021\n+0 dialog double-click 1021 90\n+0 dialog show 1\n+0 dialog click 2\n"
+                 // 終了 on the title.
+                 "+5 move 640 560\n+1 button-down left\n+1 button-up left\n+60 mark after-leave\n";
+    r = run.Run();
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_TRUE(r.Reached("title-again")) << r.err;
+    EXPECT_EQ(r.Boxes(), std::vector<std::string>{"\"エラー\": ロードできませんでした。\\nデータが壊れています -> ok"});
+    const std::vector<std::string> lines = DialogShown(r.err, "ロード", 1021, 0);
+    ASSERT_EQ(lines.size(), 100u) << r.err;
+    EXPECT_EQ(lines[91], "90:  91 ****/**/** **:**:** データが壊れています");
+    EXPECT_EQ(DialogShown(r.err, "ロード", 1), std::vector<std::string>{"&OK disabled"}) << "not loadable";
+    EXPECT_EQ(ReadSaveData(save_dat).Slot(91)->header, damaged);
 }
 
 // The demo laid out for development mode: system.saf in data/, and the
