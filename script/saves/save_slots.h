@@ -34,12 +34,12 @@ inline constexpr int kQuickSaveWorkNumber = 100;   // a quick save before it joi
 // when the save failed; the slot then keeps its earlier save.
 bool SaveSlot(int number, std::u16string_view comment, std::u16string* error = nullptr);
 
-// A slot header is damaged when it has the wrong length, or when what it
-// holds cannot be resumed from: a page the running scenario does not have
-// (CurrentSession's; unchecked outside a session), a page-state record
-// whose name has no terminator inside its field, or a record of a kind
-// its record does not have. A damaged slot is listed as such, can be
-// deleted and cannot be loaded.
+// Whether a slot header (of the right length) can be resumed from: false
+// for a page the running scenario does not have (CurrentSession's;
+// unchecked outside a session), a page-state record whose name has no
+// terminator inside its field, or a record of a kind its record does not
+// have. Such a header, like one of the wrong length, marks the slot
+// damaged: the list shows it so, it can be deleted and not loaded.
 bool SlotHeaderIsSound(const SAVEDATA2& header);
 
 // Loads slot `number`: StartPage := its page, the page-state records from
