@@ -10,6 +10,7 @@ std::vector<Answer> ButtonsOf(MessageButtons buttons) {
     switch (buttons) {
         case MessageButtons::kYesNo: return {Answer::kYes, Answer::kNo};
         case MessageButtons::kAbortRetryIgnore: return {Answer::kAbort, Answer::kRetry, Answer::kIgnore};
+        case MessageButtons::kRetryCancel: return {Answer::kRetry, Answer::kCancel};
         case MessageButtons::kOk: break;
     }
     return {Answer::kOk};

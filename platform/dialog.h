@@ -1,6 +1,6 @@
 // Message boxes and modal dialogs.
 //
-// A message box shows a text with a caption, an icon and one of three
+// A message box shows a text with a caption, an icon and one of four
 // button sets, and returns the button chosen. Its owner is the main window,
 // a running dialog (Dialog::MessageBox) or nothing; it works before the
 // main window exists, and prints to standard error (answering with its
@@ -35,7 +35,7 @@
 
 namespace nesu::platform {
 
-enum class MessageButtons : uint8_t { kOk, kYesNo, kAbortRetryIgnore };
+enum class MessageButtons : uint8_t { kOk, kYesNo, kAbortRetryIgnore, kRetryCancel };
 enum class MessageIcon : uint8_t { kNone, kInformation, kQuestion, kExclamation, kStop };
 
 // The button chosen; also the conventional command ids of dialogs (1 OK,

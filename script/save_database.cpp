@@ -18,6 +18,9 @@ SaveDatabase TheSaveDatabase;
 
 namespace {
 
+// The index of the slot numbers, beyond the two tables of the schema.
+constexpr std::u16string_view kIndexSlotNumbers = u"CREATE INDEX IF NOT EXISTS entry_number ON entry(number);";
+
 ExceptionHandle SqliteError(sqlite3* db, int line) {
     if (db == nullptr)
         return MakeException(kSaveDatabaseSource, line, kExceptionError, u"%s", Utf8ToUtf16(sqlite3_errstr(SQLITE_MISUSE)));
@@ -177,7 +180,10 @@ void SaveDatabase::CreateTables() {
                      u"value_data BLOB);");
         st.Run();
     }
-    IndexSlotNumbers();
+    {
+        Statement st(db_, kIndexSlotNumbers);
+        st.Run();
+    }
     Statement insert(db_, u"INSERT INTO global(name) VALUES(?);");
     for (const char16_t* name : {u"SCENE", u"ALBUM", u"COMMON"}) {
         insert.Reset();
@@ -188,8 +194,15 @@ void SaveDatabase::CreateTables() {
 }
 
 void SaveDatabase::IndexSlotNumbers() {
-    Statement st(db_, u"CREATE INDEX IF NOT EXISTS entry_number ON entry(number);");
-    st.Run();
+    try {
+        Statement st(db_, kIndexSlotNumbers);
+        st.Run();
+    } catch (const ExceptionHandle& e) {
+        DebugPrintf(u"save.dat: the slot rows are read without their index (%s)\n", e.message);
+        // A failed statement may end the whole transaction (a full disk):
+        // the session goes on in a new one, as it began.
+        if (db_ != nullptr && db_->m_pDB != nullptr && sqlite3_get_autocommit(db_->m_pDB)) db_->Begin();
+    }
 }
 
 bool SaveDatabase::IsEmpty() {

@@ -81,6 +81,9 @@ public:
     // Adds the index of the slot rows' numbers when the file lacks it. Every
     // slot statement finds its row by number; without the index each of
     // them reads every slot row. The rows and the answers stay the same.
+    // Where the index cannot be made (a read-only file, a file without the
+    // table entry, a lock held past the busy timeout) the database goes on
+    // without it, after one debug line, and nothing is thrown.
     void IndexSlotNumbers();
     // Whether the file holds no schema at all (a new file, or one a crash
     // left before its first commit).

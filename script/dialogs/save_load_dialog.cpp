@@ -105,7 +105,7 @@ std::u16string FormatSlotLine(int number, bool last_saved, const SLOTSUMMARY* su
 }
 
 std::u16string FormatDamagedSlotLine(int number, bool last_saved) {
-    return Format(u"%c%02d ****/**/** **:**:** データが壊れています", Lead(last_saved), number);
+    return Format(u"%c%02d ****/**/** **:**:** %s", Lead(last_saved), number, kDamagedSlotText);
 }
 
 void FillSaveSlotList(Dialog& dialog, const SaveLoadDialogRecord& record) {

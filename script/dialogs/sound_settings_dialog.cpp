@@ -21,6 +21,8 @@ using platform::TrackMove;
 constexpr int kVolumeMax = 100;
 constexpr int kVolumePage = 10;
 constexpr int kVoiceChannel = 3;
+constexpr int kFirstEffectChannel = 1;
+constexpr int kSecondEffectChannel = 2;
 constexpr int kNormalRate = 4096;
 
 constexpr int kVolumeBars[4] = {IDC_MAIN_VOLUME, IDC_BGM_VOLUME, IDC_VOICE_VOLUME, IDC_SE_VOLUME};
@@ -78,12 +80,20 @@ bool SoundSettingsDlgProc::TestVoicePlays() const {
     return test_voice_ != -1 && GetStreamId(kVoiceChannel) == test_voice_;
 }
 
+bool SoundSettingsDlgProc::TestEffectPlaysOn(int channel) const {
+    return test_effect_ != -1 && channel == test_effect_channel_ && GetStreamId(channel) == test_effect_;
+}
+
 void SoundSettingsDlgProc::ApplySlider(const Dialog& d, int trackbar) {
     switch (trackbar) {
         case IDC_MAIN_VOLUME: ApplyMasterVolume(copy_); break;
         case IDC_BGM_VOLUME: ApplyBgmVolume(d.IsChecked(IDC_BGM_ON), copy_); break;
         case IDC_VOICE_VOLUME: ApplyVoiceVolume(d.IsChecked(IDC_VOICE_ON) || TestVoicePlays(), copy_); break;
-        case IDC_SE_VOLUME: ApplySeVolume(d.IsChecked(IDC_SE_ON), copy_); break;
+        case IDC_SE_VOLUME:
+            for (int channel : {kFirstEffectChannel, kSecondEffectChannel})
+                SetChannelVolume(channel,
+                                 d.IsChecked(IDC_SE_ON) || TestEffectPlaysOn(channel) ? SeVolumeOfSettings(copy_) : 0);
+            break;
         default: break;
     }
 }
@@ -110,18 +120,20 @@ void SoundSettingsDlgProc::TestVoice() {
 }
 
 // The test effect once on channel 1, or on channel 2 while the page keeps
-// a looping effect on channel 1, at the effect slider's volume (silent
-// while the dialog's effect switch is off).
-void SoundSettingsDlgProc::TestEffect(const Dialog& d) {
-    const int channel = PageState[PAGE_SE1].kind == 2 ? 2 : 1;
+// a looping effect on channel 1, heard at the effect slider's volume even
+// with the effects switched off.
+void SoundSettingsDlgProc::TestEffect() {
+    const int channel = PageState[PAGE_SE1].kind == 2 ? kSecondEffectChannel : kFirstEffectChannel;
     PlaySe(channel, kTestEffectName, 0);
-    SetChannelVolume(channel, d.IsChecked(IDC_SE_ON) ? SeVolumeOfSettings(copy_) : 0);
+    test_effect_ = GetStreamId(channel);
+    test_effect_channel_ = channel;
+    SetChannelVolume(channel, SeVolumeOfSettings(copy_));
 }
 
 void SoundSettingsDlgProc::OnCommand(Dialog& d, int id) {
     switch (id) {
         case IDC_VOICE_TEST: TestVoice(); break;
-        case IDC_SE_TEST: TestEffect(d); break;
+        case IDC_SE_TEST: TestEffect(); break;
         case 1:
             copy_.enableVoice = d.IsChecked(IDC_VOICE_ON) ? 1 : 0;
             copy_.enableBgm = d.IsChecked(IDC_BGM_ON) ? 1 : 0;

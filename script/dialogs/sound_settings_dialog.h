@@ -6,8 +6,9 @@
 //
 // Whatever the dialog sets, a stream of a kind that is switched off stays
 // silent: while the dialog is open the switch that counts is its radio
-// button, afterwards the settings' switch. Only the test voice is heard
-// with the voice switched off, at the voice slider's volume.
+// button, afterwards the settings' switch. Only the test sounds are heard
+// with their kind switched off: the test voice at the voice slider's
+// volume, the test effect at the effect slider's.
 //
 // The shell's menu command 40027 and the title's settings menu open it
 // through RunSoundSettingsDialog.
@@ -57,11 +58,14 @@ private:
     // Puts the volume of one slider into effect.
     void ApplySlider(const platform::Dialog& d, int trackbar);
     void TestVoice();
-    void TestEffect(const platform::Dialog& d);
+    void TestEffect();
     bool TestVoicePlays() const;
+    bool TestEffectPlaysOn(int channel) const;
 
     CONFIGDATA& copy_;
     int test_voice_ = -1;  // the stream id of the last voice test
+    int test_effect_ = -1;  // the stream id of the last effect test, and its channel
+    int test_effect_channel_ = 0;
 };
 
 // Runs dialog 115 over the main window. OK stores the switches and volumes

@@ -10,6 +10,7 @@
 #include "platform/system_clock.h"
 #include "script/save_database.h"
 #include "script/saves/slot_thumbnail.h"
+#include "script/session/script_state_app.h"
 #include "script/state/game_state.h"
 #include "script/textscript/script_state.h"
 #include "script/textscript/variables.h"
@@ -39,6 +40,14 @@ void CopyPageState(PAGESTATE& to, const PAGESTATE& from) {
     const size_t n = strnlen(src, sizeof(PAGESTATE) - 1);
     std::memcpy(dst, src, n);
     dst[n] = 0;
+}
+
+// Reads the slot's header and checks it; a damaged one throws as a header
+// of the wrong length does.
+void ReadSoundHeader(int number, SAVEDATA2* out) {
+    TheSaveDatabase.ReadHeader(number, out);
+    if (!SlotHeaderIsSound(*out))
+        throw MakeException(kSaveDatabaseSource, __LINE__, kExceptionError, u"%s", kDamagedSlotText);
 }
 
 // The save itself; throws the save database's (or the picture loader's)
@@ -80,6 +89,16 @@ void ShowSlotError(std::u16string_view what, std::u16string_view detail) {
 
 }  // namespace
 
+bool SlotHeaderIsSound(const SAVEDATA2& header) {
+    if (CurrentSession != nullptr && !CurrentSession->HasStartPage(header.page)) return false;
+    for (int r = 0; r < PAGE_RECORD_COUNT; ++r) {
+        const PAGESTATE& p = header.pageState[r];
+        if (p.kind > kPageStateKindMax[r]) return false;
+        if (p.kind != 0 && std::memchr(p.name, 0, sizeof p.name) == nullptr) return false;
+    }
+    return true;
+}
+
 std::u16string SlotErrorText(std::u16string_view what, std::u16string_view detail) {
     if (!detail.empty() && detail.back() == u'\n') detail.remove_suffix(1);
     std::u16string text(what);
@@ -98,7 +117,7 @@ bool LoadSlot(int number) {
     std::u16string error;
     const bool read = AtEdge(&error, [&] {
         SaveDatabaseSession session;
-        TheSaveDatabase.ReadHeader(number, header.get());
+        ReadSoundHeader(number, header.get());
         TheSaveDatabase.ReadValueData(number, loaded);
         session.Commit();
     });
@@ -153,7 +172,7 @@ int FindQuickSave() {
 void ReadSlotSummary(int number, SLOTSUMMARY* out) {
     auto header = std::make_unique<SAVEDATA2>();
     SaveDatabaseSession session;
-    TheSaveDatabase.ReadHeader(number, header.get());
+    ReadSoundHeader(number, header.get());
     session.Commit();
     std::memcpy(out, header.get(), sizeof(SLOTSUMMARY));
 }
@@ -161,7 +180,7 @@ void ReadSlotSummary(int number, SLOTSUMMARY* out) {
 bool ReadSlotThumbnail(int number, SLOTTHUMBNAIL* out) {
     auto header = std::make_unique<SAVEDATA2>();
     SaveDatabaseSession session;
-    TheSaveDatabase.ReadHeader(number, header.get());
+    ReadSoundHeader(number, header.get());
     session.Commit();
     out->header = header->thumbnailHeader;
     std::memcpy(out->pixels, header->thumbnailPixels, sizeof out->pixels);

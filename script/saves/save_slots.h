@@ -34,6 +34,14 @@ inline constexpr int kQuickSaveWorkNumber = 100;   // a quick save before it joi
 // when the save failed; the slot then keeps its earlier save.
 bool SaveSlot(int number, std::u16string_view comment, std::u16string* error = nullptr);
 
+// Whether a slot header (of the right length) can be resumed from: false
+// for a page the running scenario does not have (CurrentSession's;
+// unchecked outside a session), a page-state record whose name has no
+// terminator inside its field, or a record of a kind its record does not
+// have. Such a header, like one of the wrong length, marks the slot
+// damaged: the list shows it so, it can be deleted and not loaded.
+bool SlotHeaderIsSound(const SAVEDATA2& header);
+
 // Loads slot `number`: StartPage := its page, the page-state records from
 // the slot, the backlog emptied, ScriptVariables replaced by the slot's
 // variables and snapshotted into SavedVariables. A slot that is missing or
@@ -74,6 +82,8 @@ inline constexpr std::u16string_view kLoadFailedText = u"ロードできませ�
 inline constexpr std::u16string_view kDeleteFailedText = u"削除できませんでした。";
 inline constexpr std::u16string_view kCommentFailedText = u"コメントを修正できませんでした。";
 inline constexpr std::u16string_view kListFailedText = u"セーブデータを読み込めませんでした。";
+// What the list shows of a damaged slot, and the detail of its load's box.
+inline constexpr std::u16string_view kDamagedSlotText = u"データが壊れています";
 // "<what failed>\n<detail>" (a line feed ending the detail is dropped).
 std::u16string SlotErrorText(std::u16string_view what, std::u16string_view detail);
 

@@ -76,6 +76,8 @@ ScriptStateNode* ScriptStateNode_App::Execute() {
     } catch (ScriptError2& e) {
         e.line = m_nLine;
         throw;
+    } catch (const NeighbourError& e) {
+        throw e.error;
     }
     return NextNode();
 }

@@ -8,6 +8,7 @@
 #include "lib/archive/archive.h"
 #include "lib/debug.h"
 #include "lib/exception.h"
+#include "platform/platform.h"
 #include "script/save_database.h"
 #include "script/save_records.h"
 #include "script/session/hero_names.h"
@@ -29,6 +30,8 @@ constexpr std::u16string_view kPrologueSeenVariable = u"REPR";
 constexpr int kPrologueSeenFlag = kReadFlagCount - 1;
 constexpr std::u16string_view kScriptFileSource = u"script/scr_gui";
 constexpr int kScriptFileLine = 2977;
+constexpr std::u16string_view kGlobalsFailedText = u"セーブデータを書き込めませんでした。";
+constexpr std::u16string_view kGlobalsFailedCaption = u"エラー";
 
 // What a session owns besides its group: CurrentSession, the backlog and
 // the album names, the page state's kinds. Let go however the session ends.
@@ -69,6 +72,19 @@ int PrologueStartPage(ScriptStateGroup_App& group) {
         DebugPrintf(u"%s(%d): Runtime Error: %s\n", group.m_strFileName, e.line, e.message);
         throw MakeException(group.m_strFileName, e.line, kExceptionError, u"%s", e.message);
     }
+}
+
+// The box of a failed closing write: true for Retry. Without a platform
+// to ask on, the write is given up.
+bool AskToWriteGlobalsAgain(const ExceptionHandle& e) {
+    platform::Platform* p = platform::CurrentPlatform();
+    if (p == nullptr) return false;
+    platform::MessageBoxParams box;
+    box.text = SlotErrorText(kGlobalsFailedText, e.message_view());
+    box.caption = std::u16string(kGlobalsFailedCaption);
+    box.buttons = platform::MessageButtons::kRetryCancel;
+    box.icon = platform::MessageIcon::kExclamation;
+    return p->dialogs().MessageBox(platform::Owner::kMainWindow, box) == platform::Answer::kRetry;
 }
 
 // The title, the new game or the load, and the run.
@@ -112,6 +128,26 @@ int PlaySession(ScriptStateGroup_App& group, int code) {
     return result;
 }
 
+// The closing write of the global rows. When it fails (another program
+// holds the file, a read-only folder, a full disk), the player is asked:
+// Retry writes the same rows again, Cancel gives up and the error is passed
+// on (unless an earlier one is).
+void WriteGlobalsAtEnd(ScriptStateGroup_App& group, std::exception_ptr& first) {
+    for (;;) {
+        try {
+            SaveGlobals(group.sceneNames(), *AlbumList);
+            return;
+        } catch (const ExceptionHandle& e) {
+            if (e.type != kExceptionQuit && AskToWriteGlobalsAgain(e)) continue;
+            if (!first) first = std::current_exception();
+            return;
+        } catch (...) {
+            if (!first) first = std::current_exception();
+            return;
+        }
+    }
+}
+
 }  // namespace
 
 int RunGame(std::u16string_view startFile, int code) {
@@ -149,13 +185,7 @@ int RunGame(std::u16string_view startFile, int code) {
     } catch (...) {
         first = std::current_exception();
     }
-    if (globals_read) {
-        try {
-            SaveGlobals(group.sceneNames(), *AlbumList);
-        } catch (...) {
-            if (!first) first = std::current_exception();
-        }
-    }
+    if (globals_read) WriteGlobalsAtEnd(group, first);
     scope.End();
     if (first) std::rethrow_exception(first);
     return result;

@@ -4,11 +4,13 @@
 // RunGame compiles "iv.txt" and the start file into a ScriptStateGroup_App,
 // reads the save database's global rows, shows the title, starts a new
 // game or loads a save, runs the script and cleans up, whatever road it
-// takes: the global rows are written back (when they were read), the
-// session's lists are freed and CurrentSession is null again. An error
-// exception that ends the title or the run (other than the quiet quit) is
-// thrown again after the clean-up; an error of the clean-up itself is
-// passed on only when nothing went wrong before it.
+// takes: the global rows are written back (when they were read; a write
+// that fails asks the player, in a box with Retry and Cancel, whether to
+// try it again), the session's lists are freed and CurrentSession is null
+// again. An error exception that ends the title or the run (other than the
+// quiet quit) is thrown again after the clean-up; an error of the clean-up
+// itself (a closing write given up) is passed on only when nothing went
+// wrong before it.
 #pragma once
 
 #include <cstdint>

@@ -77,7 +77,11 @@ ScriptStateNode* ScriptStateNode_App::Message() {
     for (ScriptStateNode* neighbour : {GetPrev(), GetNext()}) {
         if (!neighbour || neighbour->m_nKind != TextScript::VOI) continue;
         KindAside aside(*this);
-        neighbour->Execute();
+        try {
+            neighbour->Execute();
+        } catch (const TextScript::ScriptError2& e) {
+            throw NeighbourError{e};
+        }
     }
 
     DxMessBase* view = window->GetView();

@@ -28,12 +28,20 @@ public:
     // The game's commands (message text, pictures, characters, music,
     // voices and effects, the scene flag, the window, flashes, endings, the
     // page break, the choices); every other kind goes to the base handler.
-    // A script error leaving it carries this node's line. ScriptException
+    // A script error leaving it carries this node's line, or the voice's
+    // line when the message ran a voice written beside it. ScriptException
     // and the error exception pass through after the command's own
     // clean-up.
     ScriptStateNode* Execute() override;
 
 private:
+    // A script error of a neighbour that a command ran as part of its own
+    // work (the voice beside a message): it already carries the
+    // neighbour's line and passes this node's handler unchanged.
+    struct NeighbourError {
+        TextScript::ScriptError2 error;
+    };
+
     ScriptStateGroup_App* Session() const;
 
     ScriptStateNode* PageBreak();

@@ -168,6 +168,9 @@ enum PageStateRecord : int {
     PAGE_SE2 = 4,
     PAGE_RECORD_COUNT = 5,
 };
+// The highest kind of each record; a stored record of a higher kind is
+// damaged.
+inline constexpr uint8_t kPageStateKindMax[PAGE_RECORD_COUNT] = {3, 1, 1, 2, 2};
 extern PAGESTATE PageState[PAGE_RECORD_COUNT];
 // Sets every record's kind to 0.
 void ClearPageStateKinds();

@@ -44,6 +44,16 @@ int ScriptStateGroup::Prepare() {
     return ScriptFileHistory.AddUnique(BareName(m_strFileName));
 }
 
+ScriptStateNode* ScriptStateGroup::FindPageBreak(int page) const {
+    for (ScriptStateNode* n = GetFirst(); n; n = n->GetNext())
+        if (n->m_nKind == PAGE && n->m_nPage == page) return n;
+    return nullptr;
+}
+
+bool ScriptStateGroup::HasStartPage(int page) const {
+    return page == -1 || page == 0 || FindPageBreak(page) != nullptr;
+}
+
 ScriptStateNode* ScriptStateGroup::StartNode(int page) {
     if (page == -1) return GetFirst();
     if (page == 0) {
@@ -51,11 +61,9 @@ ScriptStateNode* ScriptStateGroup::StartNode(int page) {
         CurrentPage = 0;
         return GetFirst();
     }
-    for (ScriptStateNode* n = GetFirst(); n; n = n->GetNext()) {
-        if (n->m_nKind == PAGE && n->m_nPage == page) {
-            CurrentPage = page;
-            return n->GetNext();
-        }
+    if (ScriptStateNode* n = FindPageBreak(page)) {
+        CurrentPage = page;
+        return n->GetNext();
     }
     throw ScriptError2(page, u"再開できるページが見つかりません");
 }

@@ -91,6 +91,9 @@ public:
     // thrown on; a script error leaves at once as an error exception.
     virtual int Run(int page);
     virtual int Notify(int code, int a, int b);
+    // Whether Run can start from `page`: -1 and 0 (the first node), or the
+    // number of one of the script's PAGE nodes.
+    bool HasStartPage(int page) const;
 
     // Compiles a whole script of length bytes (Shift-JIS; a 0 byte ends it
     // early; a text that starts with a 0 byte has a 128-byte header, or is
@@ -190,6 +193,7 @@ private:
     void PushBackOverflow();
     void LoadIVTablesBody();
     ScriptStateNode* StartNode(int page);
+    ScriptStateNode* FindPageBreak(int page) const;
 };
 
 // The page being played: set to 0 by a fresh start, to the resume page by

@@ -16,7 +16,9 @@
 #include <unistd.h>
 
 #include <fcntl.h>
+#include <linux/capability.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 
 #include <chrono>
@@ -197,9 +199,13 @@ public:
         for (std::string& s : argv_strings) argv.push_back(s.data());
         argv.push_back(nullptr);
 
+        const std::string err_path = Path("stderr.txt").string();
+        if (honourFileModes && ::geteuid() == 0) {
+            StartWithoutFileOverride(argv, envp, err_path);
+            return;
+        }
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
-        const std::string err_path = Path("stderr.txt").string();
         posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
         if (!workingFolder.empty()) posix_spawn_file_actions_addchdir_np(&actions, workingFolder.c_str());
@@ -263,6 +269,10 @@ public:
         return false;
     }
 
+    // The exit code of a run with honourFileModes whose child could not
+    // give up root's file capabilities (the test should skip).
+    static constexpr int kCannotHonourFileModes = 125;
+
     std::string program = kProgramPath;
     // "headless" (driven by `script`) or "gtk" (driven from outside).
     std::string platform = "headless";
@@ -276,8 +286,43 @@ public:
     // The largest file the program may write, in bytes (ulimit -f); 0: no
     // limit of its own.
     rlim_t fileSizeLimit = 0;
+    // Runs the program as bound by file modes, also under root: without the
+    // capabilities that let root write read-only files and folders.
+    bool honourFileModes = false;
 
 private:
+    // Forks and executes the program after dropping CAP_DAC_OVERRIDE,
+    // CAP_DAC_READ_SEARCH and CAP_FOWNER from the child's bounding set, so
+    // the program started has none of them.
+    void StartWithoutFileOverride(std::vector<char*>& argv, std::vector<char*>& envp, const std::string& err_path) {
+        const pid_t pid = ::fork();
+        if (pid < 0) {
+            ADD_FAILURE() << "cannot fork";
+            return;
+        }
+        if (pid == 0) {
+            for (int cap : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER})
+                if (::prctl(PR_CAPBSET_DROP, cap, 0, 0, 0) != 0) ::_exit(kCannotHonourFileModes);
+            const int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            const int out = ::open("/dev/null", O_WRONLY);
+            if (err < 0 || out < 0) ::_exit(kCannotHonourFileModes);
+            ::dup2(err, 2);
+            ::dup2(out, 1);
+            if (err > 2) ::close(err);
+            if (out > 2) ::close(out);
+            if (!workingFolder.empty() && ::chdir(workingFolder.c_str()) != 0) ::_exit(kCannotHonourFileModes);
+            if (fileSizeLimit > 0) {
+                rlimit limited{};
+                ::getrlimit(RLIMIT_FSIZE, &limited);
+                limited.rlim_cur = fileSizeLimit;
+                ::setrlimit(RLIMIT_FSIZE, &limited);
+            }
+            ::execve(program.c_str(), argv.data(), envp.data());
+            ::_exit(127);
+        }
+        pid_ = pid;
+    }
+
     TempFolder folder_;
     pid_t pid_ = -1;
     int ended_code_ = -1;

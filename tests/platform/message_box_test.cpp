@@ -22,9 +22,17 @@ TEST(MessageBoxes, AnswersComeFromTheQueueOrTheDefaultButton) {
     p.PushAnswer(Answer::kYes);  // a box without that button takes its default
     EXPECT_EQ(p.dialogs().MessageBox(Owner::kNone, notice), Answer::kOk);
     EXPECT_EQ(p.dialogs().MessageBox(Owner::kNone, assert_box), Answer::kAbort);
+    // Retry and Cancel: Retry is the first button and the default.
+    MessageBoxParams write_failed{u"write failed", U("エラー"), MessageButtons::kRetryCancel,
+                                  MessageIcon::kExclamation, 0};
+    EXPECT_EQ(p.dialogs().MessageBox(Owner::kMainWindow, write_failed), Answer::kRetry);
+    p.PushAnswer(Answer::kCancel);
+    EXPECT_EQ(p.dialogs().MessageBox(Owner::kMainWindow, write_failed), Answer::kCancel);
+    p.PushAnswer(Answer::kIgnore);
+    EXPECT_EQ(p.dialogs().MessageBox(Owner::kMainWindow, write_failed), Answer::kRetry);
 
     const auto& log = p.messageBoxes();
-    ASSERT_EQ(log.size(), 5u);
+    ASSERT_EQ(log.size(), 8u);
     EXPECT_EQ(log[1].box.caption, U("終了"));
     EXPECT_EQ(log[1].box.text, U("終了してもよろしいですか？"));
     EXPECT_EQ(log[1].answer, Answer::kYes);
@@ -34,6 +42,8 @@ TEST(MessageBoxes, AnswersComeFromTheQueueOrTheDefaultButton) {
 TEST(MessageBoxes, ButtonSetsAndAnswerNames) {
     EXPECT_EQ(ButtonsOf(MessageButtons::kOk), std::vector<Answer>{Answer::kOk});
     EXPECT_EQ(ButtonsOf(MessageButtons::kYesNo), (std::vector<Answer>{Answer::kYes, Answer::kNo}));
+    EXPECT_EQ(ButtonsOf(MessageButtons::kRetryCancel), (std::vector<Answer>{Answer::kRetry, Answer::kCancel}));
+    EXPECT_EQ(DefaultAnswer({u"", u"", MessageButtons::kRetryCancel, MessageIcon::kNone, 1}), Answer::kCancel);
     EXPECT_EQ(DefaultAnswer({u"", u"", MessageButtons::kAbortRetryIgnore, MessageIcon::kNone, 2}), Answer::kIgnore);
     EXPECT_EQ(DefaultAnswer({u"", u"", MessageButtons::kYesNo, MessageIcon::kNone, 7}), Answer::kNo);
     for (Answer a : {Answer::kOk, Answer::kCancel, Answer::kAbort, Answer::kRetry, Answer::kIgnore, Answer::kYes,

@@ -7,7 +7,9 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <stdexcept>
 
@@ -176,6 +178,69 @@ TEST_F(SaveDatabaseTest, AFileMadeWithoutTheSlotNumberIndexGetsItAtTheNextStart)
     EXPECT_EQ(db_.ReadHeader(12, header.get()), 1);
     EXPECT_EQ(HeaderBytes(*header), HeaderBytes(*MakeHeader(3, "old")));
     session.Commit();
+}
+
+// Where the index cannot be made, the start reads the globals all the same,
+// says so in one debug line and leaves every byte of the file as it was.
+TEST_F(SaveDatabaseTest, AFileThatCannotTakeTheSlotNumberIndexStillStarts) {
+    std::optional<test::ReadOnlyFile> read_only;
+    std::optional<PlainDb> lock;
+    const struct {
+        const char* what;
+        const char* damage;  // SQL run on the played file first
+        std::function<void()> hold;
+        const char16_t* error;  // the reason the debug line gives; null: no line
+    } cases[] = {
+        {"a read-only file made without the index", "DROP INDEX entry_number;",
+         [&] { read_only.emplace(Path()); }, u"attempt to write a readonly database"},
+        {"a read-only file with the index", "", [&] { read_only.emplace(Path()); }, nullptr},
+        {"another program holding the lock", "DROP INDEX entry_number;",
+         [&] {
+             lock.emplace(Path());
+             ASSERT_EQ(lock->Exec("BEGIN IMMEDIATE;"), "");
+         },
+         u"database is locked"},
+        {"a file without the table entry", "DROP TABLE entry;", [] {}, u"no such table: main.entry"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(Path());
+        CommonData.lastSlot = 4;
+        SceneNameList scenes{u"SCENE_A"};
+        AlbumNameList album{u"A01"};
+        OpenSaveDatabase(scenes, album, db_);
+        {
+            PlainDb plain(Path());
+            ASSERT_EQ(plain.Exec(c.damage), "");
+        }
+        const auto before = ReadWholeFile(folder_.U16("save.dat"));
+        ASSERT_TRUE(before);
+        c.hold();
+        if (read_only && !read_only->holds()) GTEST_SKIP() << "the save file cannot be made read-only here";
+
+        ClearCommonData();
+        SceneNameList scenes2;
+        AlbumNameList album2;
+        DebugCapture debug;
+        OpenSaveDatabase(scenes2, album2, db_);
+        EXPECT_EQ(CommonData.lastSlot, 4);
+        EXPECT_EQ(scenes2, scenes);
+        EXPECT_EQ(album2, album);
+        EXPECT_EQ(db_.open_count(), 0);
+        const std::u16string line =
+            c.error ? u"save.dat: the slot rows are read without their index (" + std::u16string(c.error) + u")\n"
+                    : u"";
+        EXPECT_EQ(debug.text(), line);
+        read_only.reset();
+        lock.reset();
+        EXPECT_EQ(ReadWholeFile(folder_.U16("save.dat")), before) << "no byte of the file changed";
+    }
+    // The file without entry (the last case) keeps its one table when the
+    // globals are written back.
+    SaveGlobals({u"SCENE_B"}, {}, db_);
+    PlainDb plain(Path());
+    EXPECT_EQ(plain.Value("SELECT group_concat(name) FROM sqlite_master;"), "global");
+    EXPECT_EQ(plain.Value("SELECT value_bin FROM global WHERE name='SCENE';"), std::string("SCENE_B\0\0", 9));
 }
 
 TEST_F(SaveDatabaseTest, StoredCommonBlockHoldsNothingBehindTheNames) {

@@ -1,11 +1,19 @@
 // Helpers of the save database tests: a second, plain SQLite connection
-// that looks at the file the way another program would.
+// that looks at the file the way another program would, and a file or
+// folder that cannot be written.
 #pragma once
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/capability.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <cstddef>
+#include <cstring>
+#include <fstream>
 #include <optional>
 #include <span>
 #include <string>
@@ -89,6 +97,58 @@ public:
 
 private:
     sqlite3* db_ = nullptr;
+};
+
+// Makes a file (mode 0444) or a folder (0555) read-only for the scope, for
+// root too: root writes through file modes, so the scope also drops the
+// capabilities that let it (from the effective set of this thread only;
+// they come back at the end).
+class ReadOnlyFile {
+public:
+    explicit ReadOnlyFile(const std::string& path) : path_(path) {
+        struct stat st{};
+        if (::stat(path.c_str(), &st) != 0) return;
+        mode_ = st.st_mode & 07777;
+        folder_ = S_ISDIR(st.st_mode);
+        ::chmod(path.c_str(), folder_ ? 0555 : 0444);
+        header_ = {_LINUX_CAPABILITY_VERSION_3, 0};
+        if (syscall(SYS_capget, &header_, saved_) == 0) {
+            __user_cap_data_struct lowered[2];
+            std::memcpy(lowered, saved_, sizeof lowered);
+            for (int cap : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER})
+                lowered[cap / 32].effective &= ~(1u << (cap % 32));
+            lowered_ = syscall(SYS_capset, &header_, lowered) == 0;
+        }
+    }
+    ~ReadOnlyFile() {
+        if (lowered_) syscall(SYS_capset, &header_, saved_);
+        ::chmod(path_.c_str(), mode_);
+    }
+    ReadOnlyFile(const ReadOnlyFile&) = delete;
+    ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
+
+    // Whether writing the file, or making a file in the folder, is really
+    // refused now.
+    bool holds() const {
+        if (folder_) {
+            const std::string probe = path_ + "/.write-probe";
+            const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+            if (fd < 0) return true;
+            ::close(fd);
+            ::unlink(probe.c_str());
+            return false;
+        }
+        std::ofstream out(path_, std::ios::app);
+        return !out.is_open();
+    }
+
+private:
+    std::string path_;
+    mode_t mode_ = 0644;
+    bool folder_ = false;
+    __user_cap_header_struct header_{};
+    __user_cap_data_struct saved_[2]{};
+    bool lowered_ = false;
 };
 
 }  // namespace nesu::test

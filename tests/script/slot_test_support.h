@@ -1,14 +1,11 @@
 // Helpers of the save-slot and save-dialog tests: a save.dat of the game's
 // own making in a temporary folder, the headless platform with its fixed
 // local time, the game state a save reads set by hand, a screen picture
-// for thumbnails, and a save.dat that cannot be written.
+// for thumbnails (a save.dat that cannot be written: ReadOnlyFile of
+// save_test_support.h).
 #pragma once
 
 #include <gtest/gtest.h>
-#include <linux/capability.h>
-#include <sys/stat.h>
-#include <sys/syscall.h>
-#include <unistd.h>
 
 #include <cstring>
 #include <deque>
@@ -151,46 +148,6 @@ private:
 
     DxDraw::DxSurface32* surface_;
     DxDraw::DxSprite sprite_;
-};
-
-// Makes a file read-only for the scope, for root too: root writes through
-// file modes, so the scope also drops the capabilities that let it (from
-// the effective set of this thread only; they come back at the end).
-class ReadOnlyFile {
-public:
-    explicit ReadOnlyFile(const std::string& path) : path_(path) {
-        struct stat st{};
-        if (::stat(path.c_str(), &st) != 0) return;
-        mode_ = st.st_mode & 07777;
-        ::chmod(path.c_str(), 0444);
-        header_ = {_LINUX_CAPABILITY_VERSION_3, 0};
-        if (syscall(SYS_capget, &header_, saved_) == 0) {
-            __user_cap_data_struct lowered[2];
-            std::memcpy(lowered, saved_, sizeof lowered);
-            for (int cap : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER})
-                lowered[cap / 32].effective &= ~(1u << (cap % 32));
-            lowered_ = syscall(SYS_capset, &header_, lowered) == 0;
-        }
-    }
-    ~ReadOnlyFile() {
-        if (lowered_) syscall(SYS_capset, &header_, saved_);
-        ::chmod(path_.c_str(), mode_);
-    }
-    ReadOnlyFile(const ReadOnlyFile&) = delete;
-    ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
-
-    // Whether writing the file is really refused now.
-    bool holds() const {
-        std::ofstream out(path_, std::ios::app);
-        return !out.is_open();
-    }
-
-private:
-    std::string path_;
-    mode_t mode_ = 0644;
-    __user_cap_header_struct header_{};
-    __user_cap_data_struct saved_[2]{};
-    bool lowered_ = false;
 };
 
 }  // namespace nesu::test

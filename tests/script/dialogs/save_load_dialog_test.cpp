@@ -14,6 +14,7 @@
 #include "lib/format.h"
 #include "platform/headless/script.h"
 #include "script/saves/save_slots.h"
+#include "script/session/script_state_app.h"
 #include "tests/script/slot_test_support.h"
 
 namespace nesu {
@@ -328,6 +329,107 @@ TEST_F(SaveLoadDialogTest, ADamagedSlotIsListedDeletableAndNotLoadable) {
     Steps("0 dialog click 1");
     EXPECT_EQ(RunSaveLoadDialog(kLoadMode), 6);
     EXPECT_EQ(Boxes().size(), 1u);  // only the delete question
+}
+
+// Headers of the right length whose contents cannot be resumed from, each a
+// slot saved the game's way with one field changed: listed damaged
+// (deletable, not loadable) and refused by the load with its box, while the
+// headers that only look odd list and load as any other.
+TEST_F(SaveLoadDialogTest, AHeaderOfTheRightLengthWithDamagedContentsIsListedDamagedAndNeverLoads) {
+    // The running scenario: two page breaks between three messages.
+    ScriptStateGroup_App group;
+    const std::string script = Sjis("あ\n\nい\n\nう\n");
+    group.Compile(reinterpret_cast<const uint8_t*>(script.data()), script.size(), u"_start.txt");
+    int pages = 0;
+    for (const TextScript::ScriptStateNode* n = group.GetFirst(); n; n = n->GetNext())
+        pages += n->m_nKind == TextScript::PAGE;
+    ASSERT_EQ(pages, 2);
+    CurrentSession = &group;
+    struct Restore {
+        ~Restore() { CurrentSession = nullptr; }
+    } restore;
+
+    ScreenPicture screen;
+    TextScript::CurrentPage = 1;
+    test::SetPageStates({{2, "BGA0000"}, {1, "CHL01"}, {1, "MUSIC"}, {2, "LOOP"}, {1, "ONCE"}});
+    Saved(1, "whole");
+    const std::string whole = StoredHeader(1);
+    ASSERT_EQ(whole.size(), sizeof(SAVEDATA2));
+    const auto page = [](int32_t p) { return std::string(reinterpret_cast<const char*>(&p), 4); };
+    const auto record = [](int kind, const std::string& name) {
+        std::string r(32, '\0');
+        r[0] = static_cast<char>(kind);
+        r.replace(1, name.size(), name);
+        return r;
+    };
+    constexpr size_t kPage = offsetof(SAVEDATA2, page);
+    const auto at_record = [](int r) { return offsetof(SAVEDATA2, pageState) + 32 * static_cast<size_t>(r); };
+    const struct {
+        const char* what;
+        size_t at;
+        std::string bytes;
+        bool damaged;
+        int page = 1;  // where a sound slot resumes
+    } cases[] = {
+        {"the scenario's last page", kPage, page(2), false, 2},
+        {"the start of the scenario", kPage, page(0), false, 0},
+        {"a page past the scenario's last", kPage, page(3), true},
+        {"a negative page", kPage, page(-2), true},
+        {"a page far outside", kPage, page(0x7FFFFFFF), true},
+        {"a base picture name without its terminator", at_record(PAGE_BASE), record(2, std::string(31, 'G')), true},
+        {"a music name without its terminator", at_record(PAGE_BGM), record(1, std::string(31, 'M')), true},
+        {"a name of 30 bytes and its terminator", at_record(PAGE_BASE), record(2, std::string(30, 'G')), false},
+        {"no terminator behind kind 0", at_record(PAGE_SE1), std::string(1, '\0') + std::string(31, 'x'), false},
+        {"a base kind past the character", at_record(PAGE_BASE), record(4, "BGA0000"), true},
+        {"a left character kind 2", at_record(PAGE_CHL), record(2, "CHL01"), true},
+        {"a music kind 2", at_record(PAGE_BGM), record(2, "MUSIC"), true},
+        {"an effect kind 3", at_record(PAGE_SE1), record(3, "LOOP"), true},
+        {"an effect kind 255", at_record(PAGE_SE2), record(255, "ONCE"), true},
+    };
+    const int first = 2;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        std::string header = whole;
+        header.replace(cases[i].at, cases[i].bytes.size(), cases[i].bytes);
+        StoreHeaderBytes(first + static_cast<int>(i), header);
+    }
+
+    Then([&](HeadlessDialog& d) {
+        const std::vector<std::u16string> lines = Lines(d);
+        for (size_t i = 0; i < std::size(cases); ++i) {
+            SCOPED_TRACE(cases[i].what);
+            const int n = first + static_cast<int>(i);
+            EXPECT_EQ(lines[n - 1], cases[i].damaged ? FormatDamagedSlotLine(n, false) : SavedLine(' ', n, kNow, "whole"));
+            d.SelectLine(IDC_SLOT_LIST, n - 1);
+            EXPECT_EQ(d.IsEnabled(1), !cases[i].damaged);
+            EXPECT_EQ(d.IsEnabled(IDC_SLOT_REWRITE), !cases[i].damaged);
+            EXPECT_TRUE(d.IsEnabled(IDC_SLOT_DELETE));
+            if (cases[i].damaged) {
+                d.DoubleClickLine(IDC_SLOT_LIST, n - 1);
+                EXPECT_TRUE(d.open()) << "a damaged slot is not chosen";
+            }
+        }
+    });
+    Steps("0 dialog escape");
+    EXPECT_EQ(RunSaveLoadDialog(kLoadMode), -1);
+    EXPECT_TRUE(Boxes().empty());
+
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].what);
+        const int n = first + static_cast<int>(i);
+        StartPage = 17;
+        ClearPageStateKinds();
+        const size_t boxes = Boxes().size();
+        EXPECT_EQ(LoadSlot(n), !cases[i].damaged);
+        if (cases[i].damaged) {
+            EXPECT_EQ(StartPage, 17);
+            for (const PAGESTATE& p : PageState) EXPECT_EQ(p.kind, 0);
+            ASSERT_EQ(Boxes().size(), boxes + 1);
+            EXPECT_EQ(Boxes().back().box.text, U("ロードできませんでした。\nデータが壊れています"));
+        } else {
+            EXPECT_EQ(StartPage, cases[i].page);
+            EXPECT_EQ(Boxes().size(), boxes);
+        }
+    }
 }
 
 TEST_F(SaveLoadDialogTest, AFailedSaveOrDeleteShowsAnErrorAndTheDialogStaysOpen) {

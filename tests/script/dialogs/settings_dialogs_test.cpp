@@ -378,7 +378,10 @@ TEST_F(SettingsDialogTest, TheVoiceTestIsHeardWithVoiceOffAtTheSlidersVolume) {
 }
 
 TEST_F(SettingsDialogTest, TheEffectTestPlaysBesideALoopingEffect) {
-    UseScript(".S1B LOOP\nあいうえおかきくけこ\n.DOF\n.S1M\nさしすせそ\n.DOF\n");
+    UseScript(
+        ".S1B LOOP\nあいうえおかきくけこ\n.DOF\n"
+        ".S1M\nさしすせそ\n.DOF\n"
+        ".S1B LOOP\nたちつてと\n.DOF\n");
     ChooseAtEachMessage(kSoundSettingsCommand);
     int openings = 0;
     Then([&](HeadlessDialog& d) {
@@ -393,6 +396,8 @@ TEST_F(SettingsDialogTest, TheEffectTestPlaysBesideALoopingEffect) {
         d.CloseBox();
     });
     // The page's effect has stopped, and the short test effect has ended.
+    // Switched off in the dialog, the test effect is heard all the same, at
+    // its slider's volume.
     Then([&](HeadlessDialog& d) {
         ++openings;
         EXPECT_EQ(GetStreamId(1), -1);
@@ -401,14 +406,33 @@ TEST_F(SettingsDialogTest, TheEffectTestPlaysBesideALoopingEffect) {
         d.Click(IDC_SE_TEST);
         EXPECT_NE(GetStreamId(1), -1) << "without a looping effect the test plays on channel 1";
         EXPECT_EQ(GetStreamId(2), -1);
-        EXPECT_EQ(MixFrames(2), 0) << "silent while the dialog's switch is off";
-        d.Click(IDC_SE_ON);
+        EXPECT_PEAK(MixFrames(2), TonePeak(12, 127))
+            << "heard while the dialog's switch is off, under the master volume the close box set back";
+        d.Track(IDC_SE_VOLUME, TrackMove::kEnd);
+        EXPECT_PEAK(MixFrames(2), TonePeak(25, 127)) << "the test effect follows its slider";
+        d.Click(1);  // effects off in the settings from here
+    });
+    // Switched off in the settings: the page's looping effect plays
+    // silently; the test beside it is heard, and the loop stays silent
+    // while the slider moves.
+    Then([&](HeadlessDialog& d) {
+        ++openings;
+        EXPECT_TRUE(d.IsChecked(IDC_SE_OFF));
+        const int loop = GetStreamId(1);
+        ASSERT_NE(loop, -1);
+        EXPECT_EQ(MixFrames(2), 0);
         d.Click(IDC_SE_TEST);
-        EXPECT_PEAK(MixFrames(2), TonePeak(12, 127)) << "the close box set the master volume of the settings";
-        d.Click(1);
+        EXPECT_EQ(GetStreamId(1), loop);
+        EXPECT_NE(GetStreamId(2), -1);
+        EXPECT_PEAK(MixFrames(2), TonePeak(25, 127));
+        d.Track(IDC_SE_VOLUME, TrackMove::kPageBack);
+        EXPECT_PEAK(MixFrames(2), TonePeak(90 * 255 / 100 / 10, 127));
+        d.CloseBox();
     });
     Play();
-    EXPECT_EQ(openings, 2);
+    EXPECT_EQ(openings, 3);
+    EXPECT_EQ(ConfigData.enableSe, 0);
+    EXPECT_EQ(ConfigData.seVolume, 100);
 }
 
 // The demo game itself: its opening plays music and a looping train, and

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <optional>
 
 #include "dxdraw/dxdraw/screen_surface.h"
 #include "dxdraw/text/text_context.h"
@@ -14,6 +16,7 @@
 #include "script/panels/message_window.h"
 #include "script/save_database.h"
 #include "script/session/script_state_app.h"
+#include "tests/script/save_test_support.h"
 #include "tests/script/session/session_fixture.h"
 
 namespace nesu::test {
@@ -415,13 +418,17 @@ TEST_F(SessionTest, AFailedSaveOfTheGlobalsIsPassedOnUnlessAnErrorCameFirst) {
     UseScript("一\n", {{"BGA0000.jpg", std::vector<uint8_t>{'n', 'o', 't'}}});
     const std::u16string save_folder = folder.U16("save");
     // The title takes the save folder away: the globals cannot be written.
+    // The player is asked, and gives up.
     title = [&] {
         TheSaveDatabase.SetFolder(folder.U16("gone/deeper"));
         return 1;
     };
+    platform_.PushAnswer(platform::Answer::kCancel);
     Thrown e = ErrorOf([&] { Play(); });
     EXPECT_EQ(e.message, U("セーブファイルを開けません\n"));
     EXPECT_EQ(CurrentSession, nullptr);
+    ASSERT_EQ(platform_.messageBoxes().size(), 1u);
+    EXPECT_EQ(platform_.messageBoxes()[0].box.text, U("セーブデータを書き込めませんでした。\nセーブファイルを開けません"));
 
     // An error of the run comes first and is the one passed on.
     TheSaveDatabase.SetFolder(save_folder);
@@ -434,26 +441,113 @@ TEST_F(SessionTest, AFailedSaveOfTheGlobalsIsPassedOnUnlessAnErrorCameFirst) {
         TheSaveDatabase.SetFolder(folder.U16("gone/deeper"));
         return kSessionLoadBase;
     };
+    platform_.PushAnswer(platform::Answer::kCancel);
     e = ErrorOf([&] { Play(); });
     EXPECT_EQ(e.message, u"Script Error: JPEG decode error 'BGA0000'.");
+    EXPECT_EQ(platform_.messageBoxes().size(), 2u);
     EXPECT_EQ(BacklogList, nullptr);
     EXPECT_EQ(AlbumList, nullptr);
     TheSaveDatabase.SetFolder(save_folder);
 }
 
+// The session's closing write of the global rows, failing while another
+// program holds save.dat or its folder is read-only: a box asks, Retry
+// writes the same rows again and Cancel passes the error on.
+TEST_F(SessionTest, AFailedClosingWriteAsksAndRetryWritesTheSameRowsAgain) {
+    TheSaveDatabase.SetBusyTimeout(100);
+    const std::string save_folder = (folder.path() / "save").string();
+    const std::string save_dat = save_folder + "/save.dat";
+    std::optional<PlainDb> lock;
+    std::optional<ReadOnlyFile> read_only;
+    const struct {
+        const char* what;
+        std::function<void()> hold, release;
+        std::u16string message;
+    } cases[] = {
+        {"another program holds the lock",
+         [&] {
+             lock.emplace(save_dat);
+             ASSERT_EQ(lock->Exec("BEGIN IMMEDIATE;"), "");
+         },
+         [&] { lock.reset(); }, u"database is locked"},
+        {"a read-only folder", [&] { read_only.emplace(save_folder); }, [&] { read_only.reset(); },
+         u"attempt to write a readonly database"},
+    };
+    UseScript(".SFS SCENE1\n.DOF\n");
+    // The hold starts as the last command runs, after the start has read
+    // (or made) the file.
+    std::function<void()> hold;
+    at_node = [&](const ScriptStateNode& node) {
+        if (node.m_nKind == TextScript::DOF && hold) hold();
+    };
+    std::function<void()> release;
+    platform_.SetMarkHook([&](const platform::ScriptMark& m) {
+        if (m.name == "release" && release) release();
+    });
+    {
+        ReadOnlyFile probe(save_folder);
+        if (!probe.holds()) GTEST_SKIP() << "the folder cannot be made read-only here";
+    }
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(save_dat);
+        const size_t boxes_before = platform_.messageBoxes().size();
+        hold = c.hold;
+        // Retry while the hold lasts asks again; Cancel gives up.
+        platform_.PushAnswer(platform::Answer::kRetry);
+        platform_.PushAnswer(platform::Answer::kCancel);
+        const Thrown e = ErrorOf([&] { Play(); });
+        c.release();
+        EXPECT_EQ(e.message, c.message);
+        const auto& boxes = platform_.messageBoxes();
+        ASSERT_EQ(boxes.size(), boxes_before + 2);
+        for (size_t i = boxes_before; i < boxes.size(); ++i) {
+            EXPECT_EQ(boxes[i].box.text, U("セーブデータを書き込めませんでした。\n") + c.message);
+            EXPECT_EQ(boxes[i].box.caption, U("エラー"));
+            EXPECT_EQ(boxes[i].box.buttons, platform::MessageButtons::kRetryCancel);
+            EXPECT_EQ(boxes[i].box.icon, platform::MessageIcon::kExclamation);
+            EXPECT_EQ(platform::DefaultAnswer(boxes[i].box), platform::Answer::kRetry);
+        }
+        {
+            PlainDb plain(save_dat);
+            EXPECT_EQ(plain.Value("SELECT value_bin FROM global WHERE name='SCENE';"), std::string(1, '\0'))
+                << "the rows the start wrote";
+        }
+
+        // The hold ends while the box is open: Retry writes the rows.
+        hold = c.hold;
+        release = c.release;
+        Schedule("box mark release\n+0 answer retry\n");
+        EXPECT_EQ(Play(), kSessionLeave);
+        EXPECT_EQ(boxes.size(), boxes_before + 3);
+        PlainDb plain(save_dat);
+        EXPECT_EQ(plain.Value("SELECT value_bin FROM global WHERE name='SCENE';"), std::string("SCENE1\0\0", 8));
+        hold = nullptr;
+    }
+}
+
 TEST_F(SessionTest, NamesLongerThanTheirFieldAreScriptErrorsAtTheirLine) {
     const std::string n19(19, 'M'), n20(20, 'M'), n30(30, 'G'), n31(31, 'G'), n32(32, 'S');
+    // Each script stands between two lines ".DOF"; a command's node carries
+    // the line after its own, so the command on the script's second line
+    // has line 3. A voice beside a message is run by the message, and its
+    // error still names the voice's line.
     struct Case {
         std::string command;
         bool fits;
+        int line = 3;        // the line of the command whose name is too long
+        size_t nodes = 2;    // the nodes that ran, the last one the failing
     } cases[] = {
         {".WAV " + n19, true},  {".WAV " + n20, false}, {"@" + n19, true},       {"@" + n20, false},
         {".VOI " + n20, false}, {".S1A " + n30, true},  {".S1A " + n31, false},  {".S2B " + n31, false},
         {".GRP " + n30, true},  {".GRP " + n31, false}, {".CHR " + n31, false},  {".CHL " + n30, true},
         {".CHL " + n31, false}, {".SFS " + n31, true},  {".SFS " + n32, false},
+        {"@" + n20 + "\nあ", false, 3, 3},  // the voice before the message
+        {"あ\n@" + n20, false, 4, 2},       // the voice after it
     };
     for (const Case& c : cases) {
-        const std::string name = c.command.substr(c.command.find_first_of(" @") + 1);
+        const size_t at = c.command.find_first_of(" @") + 1;
+        const std::string name = c.command.substr(at, c.command.find('\n', at) - at);
         UseScript(".DOF\n" + c.command + "\n.DOF\n");
         seen.clear();
         ClearPageStateKinds();
@@ -465,9 +559,9 @@ TEST_F(SessionTest, NamesLongerThanTheirFieldAreScriptErrorsAtTheirLine) {
         }
         EXPECT_EQ(e.message, U("名前が長すぎます。[" + name + "]")) << c.command;
         EXPECT_EQ(e.source, u"_start.txt");
-        EXPECT_EQ(e.line, 3) << "the node's line";
+        EXPECT_EQ(e.line, c.line) << c.command;
         EXPECT_NE(debug.text().find(u"Runtime Error"), std::u16string::npos);
-        EXPECT_EQ(seen.size(), 2u) << "the run ends at the command";
+        EXPECT_EQ(seen.size(), c.nodes) << "the run ends at the command: " << c.command;
         for (const PAGESTATE& p : PageState) EXPECT_EQ(p.kind, 0) << c.command;
         for (int channel = 0; channel < kChannelCount; ++channel) EXPECT_EQ(GetStreamId(channel), -1);
     }
