@@ -45,14 +45,11 @@ TEST_F(PageScreensTest, AnUnlockedItemOfTheSecondPageShowsItsOwnThumbnail) {
         const auto shows = [&](const PageItemLayout& at, int g, bool hover) {
             return Shows(at.pos.x, at.pos.y, thumbs, layout.ThumbFrame(g, hover));
         };
-        const auto page_up = [&](const SurfaceRef& page, int shown_button) {
-            return Shows(0, 0, page, AreaFrame(0, 0, 800, 130)) && ShowsPageButton(layout, page, shown_button);
-        };
         When("title", [this] { return TitleMenuUp(); }, [&] { screen.unlock(item.flag); });
         Open(screen);
-        When("first page", [&] { return page_up(first, PAGEBUTTON_NEXT); },
+        When("first page", [&] { return ShowsPage(layout, first, PAGEBUTTON_NEXT); },
              [&] { Click(InPageButton(layout, PAGEBUTTON_NEXT)); });
-        When("second page", [&] { return page_up(second, PAGEBUTTON_PREV); }, [&] {
+        When("second page", [&] { return ShowsPage(layout, second, PAGEBUTTON_PREV); }, [&] {
             EXPECT_TRUE(shows(item, row, false));
             for (size_t i : {size_t{0}, size_t{2}})
                 EXPECT_TRUE(shows(layout.pages[1].items[i], layout.TotalItems(), false)) << "locked " << i;

@@ -200,6 +200,11 @@ protected:
         const PageButtonLayout& l = layout.buttons[b];
         return Shows(l.x, l.y, page, l.NormalFrame());
     }
+    // The page picture shows above the items, and so does the button that
+    // only some pages show (the previous or the next one).
+    bool ShowsPage(const PageScreenLayout& layout, const SurfaceRef& page, int shown_button) const {
+        return Shows(0, 0, page, AreaFrame(0, 0, 800, 130)) && ShowsPageButton(layout, page, shown_button);
+    }
     static POINT InPageButton(const PageScreenLayout& layout, int b) {
         return {layout.buttons[b].x + 10, layout.buttons[b].y + 10};
     }
