@@ -55,12 +55,13 @@ protected:
         };
     }
 
-    // The full-width cells of display row r (24 pixels high) that show
-    // white text: 0 for a blank row.
-    int InkCells(int row) const {
+    // The cells of display row r (24 pixels high), `cell` pixels wide (24
+    // for full-width characters, 12 for half-width ones), that show white
+    // text from the left: 0 for a blank row.
+    int InkCells(int row, int cell = 24) const {
         int n = 0;
-        while (n < 24) {
-            const uint32_t c = Shown(124 + 24 * n + 12, 24 * row + 12);
+        while (n < 576 / cell) {
+            const uint32_t c = Shown(124 + cell * n + cell / 2, 24 * row + 12);
             if (Red(c) < 0xE0 || Green(c) < 0xE0 || Blue(c) < 0xE0) break;
             ++n;
         }
@@ -312,6 +313,77 @@ TEST_F(BacklogTest, AnEmptyBacklogHasNoThumbAndAClickStopsTheVoice) {
     EXPECT_EQ(thumb, -1);
     EXPECT_EQ(rows, std::vector<int>(25, 0));
     EXPECT_EQ(voice, "");
+}
+
+// A history of its own, put in place at the page break where the backlog
+// opens: each text with its rows on the screen, as half-width cells of ink.
+TEST_F(BacklogTest, AMessageBreaksInto46CharacterLinesAndAtItsLineFeeds) {
+    struct Case {
+        const char* name;
+        std::u16string text;
+        std::vector<int> rows;  // the message, its blank line, then a message "b" and its blank
+    } cases[] = {
+        // The line feed ends the full line: an empty line follows it.
+        {"46 then a line feed", std::u16string(46, u'a') + u"\n", {46, 0, 0, 1, 0}},
+        {"100", std::u16string(100, u'a'), {46, 46, 8, 0, 1, 0}},
+        {"47 with a line feed after 10", std::u16string(10, u'a') + u"\n" + std::u16string(37, u'a'),
+         {10, 37, 0, 1, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        UseScript("一\n\n二\n", BacklogMembers());
+        seen.clear();
+        std::vector<int> rows;
+        OpenAt(1, 12, [&](int frame) {
+            if (frame != 1) return;
+            for (int r = 0; r < 8; ++r) rows.push_back(InkCells(r, 12));
+        });
+        const auto opening = at_node;
+        at_node = [&, opening](const ScriptStateNode& node) {
+            if (node.m_nKind == TextScript::PAGE) *BacklogList = {{c.text, u""}, {u"b", u""}};
+            opening(node);
+        };
+        EXPECT_EQ(Play(), kSessionLeave);
+        StopWatching();
+        std::vector<int> expected = c.rows;
+        expected.resize(8, 0);
+        EXPECT_EQ(rows, expected);
+    }
+}
+
+TEST_F(BacklogTest, TheWheelScrollsOneLineAFrameWhateverItsAmount) {
+    std::string script;
+    for (int i = 1; i <= 20; ++i) {
+        for (int c = 0; c < LengthOf(i + 1); ++c) script += "あ";
+        script += "\n\n";
+    }
+    UseScript(script, BacklogMembers());
+    MessageSpeedPercent = 0;
+    reader_turns_pages = true;
+    // 20 entries: 40 lines, the newest in view at first 15.
+    std::map<std::string, std::vector<int>> rows;
+    OpenAt(20, 60, [&](int frame) {
+        if (frame == 1) {
+            rows["open"] = Rows();
+            Input("2 wheel 3\n");
+        }
+        if (frame == 8) {
+            rows["wheel 3"] = Rows();
+            Input("2 wheel -3\n");
+        }
+        if (frame == 14) {
+            rows["wheel -3"] = Rows();
+            // Three turns and the up key in one frame.
+            Input("2 wheel 1\n2 wheel 1\n2 wheel 1\n2 key-down 0xC8\n3 key-up 0xC8\n");
+        }
+        if (frame == 20) rows["wheel and key"] = Rows();
+    });
+    EXPECT_EQ(Play(), kSessionLeave);
+    StopWatching();
+    EXPECT_EQ(rows["open"], ExpectedRows(15));
+    EXPECT_EQ(rows["wheel 3"], ExpectedRows(14));
+    EXPECT_EQ(rows["wheel -3"], ExpectedRows(15));
+    EXPECT_EQ(rows["wheel and key"], ExpectedRows(14));
 }
 
 // The mixed audio of the headless backend, written as a WAV file.

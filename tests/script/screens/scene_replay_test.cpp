@@ -183,28 +183,6 @@ TEST_F(SceneReplayTest, ALoadOrACloseDuringASceneEndsTheReplayTheExtrasAndTheTit
     QuitRequest = 0;
 }
 
-// A game of its own: one page screen item whose flag is given, unlocked.
-std::map<std::string, std::vector<uint8_t>> ReplayGame(const std::string& pages) {
-    const std::string config =
-        "<?xml version=\"1.0\" encoding=\"Shift_JIS\"?>\n<config><system>"
-        "<name first=\"a\" last=\"b\"/><title menu=\"100,100\"/><ending credit=\"0\"/>"
-        "<bgm mode=\"title\" name=\"MUSIC\"/><chr/><chl/></system>"
-        "<sceneplay width=\"40\" height=\"30\" thumbsize=\"50,40\" exit=\"700,550,40,20,0,620,0,640\" "
-        "prev=\"600,550,40,20,40,620,40,640\" next=\"650,550,40,20,80,620,80,640\">" +
-        pages + "</sceneplay></config>\n";
-    return {{"config.xml", std::vector<uint8_t>(config.begin(), config.end())},
-            // The background, and every column's frames in a grey of its own,
-            // the hover frames lighter.
-            {"title/title.png", Png(800, 1176,
-                                    [](int x, int y) -> uint32_t {
-                                        if (y < 600) return 0xFF204060;
-                                        return 0xFF808080 + 0x101010u * static_cast<uint32_t>(x / 256) +
-                                               (y >= 896 ? 0x080808u : 0u);
-                                    })},
-            {"title/s_p1.png", SolidPng(800, 680, 0xFF102030)},
-            {"title/s_thumb1.png", SolidPng(100, 120, 0xFFC0C0C0)}};
-}
-
 TEST_F(SceneReplayTest, AFlagThatLeadsNowhereIsTheScenariosErrorAtLineZeroAndLeavesNothingBehind) {
     struct Case {
         const char* name;
@@ -226,7 +204,7 @@ TEST_F(SceneReplayTest, AFlagThatLeadsNowhereIsTheScenariosErrorAtLineZeroAndLea
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        UseScript(c.script, ReplayGame(c.pages));
+        UseScript(c.script, PageScreenGame(c.pages));
         try {
             LoadSystemConfig();
             sheet = Picture("title/title");
@@ -238,7 +216,7 @@ TEST_F(SceneReplayTest, AFlagThatLeadsNowhereIsTheScenariosErrorAtLineZeroAndLea
             Click(InSlot(4));
         });
         When("extras", [this] { return ShowsButton(512, 1, false); }, [this] { Click(InSlot(1)); });
-        if (*c.pages) When("replay page", [this] { return Shown(5, 5) == 0x102030; }, [this] { Click({120, 110}); });
+        if (*c.pages) When("replay page", [this] { return Shown(5, 5) == kPageBackground; }, [this] { Click({120, 110}); });
         DebugCapture debug;
         const Thrown e = ErrorOf([this] { SessionTest::Play(); });
         EXPECT_EQ(e.message, U(c.message));

@@ -10,8 +10,10 @@
 
 #include <deque>
 #include <functional>
+#include <map>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "lib/archive/archive.h"
 #include "lib/combase/com_ptr.h"
@@ -39,6 +41,63 @@ inline TEXANIM TitleFrame(int column, int row, bool hover) {
     f.bottom = f.top + kTitleButtonHeight;
     return f;
 }
+
+// The colours of PageScreenGame's page pictures.
+inline constexpr uint32_t kPageBackground = 0x102030;  // the page above the buttons' frames
+inline constexpr uint32_t kPageButtonFace = 0xE0C040;  // the frames of the three buttons
+
+// A game of its own for the page screens: config.xml whose CG album and
+// scene replay both have the given pages (thumbnails 40 x 30 in rows 40
+// apart; the exit, previous-page and next-page buttons, 40 x 20, at
+// (700, 550), (600, 550) and (650, 550)) and whose title menu stands at
+// (100, 100); the title sheet with every column's frames in a grey of its
+// own, the hover frames lighter; the first page picture of each screen
+// (its screen in kPageBackground, the buttons' frames below it in
+// kPageButtonFace) and a plain thumbnail sheet of each.
+inline std::map<std::string, std::vector<uint8_t>> PageScreenGame(const std::string& pages) {
+    const std::string layout =
+        " width=\"40\" height=\"30\" thumbsize=\"50,40\" exit=\"700,550,40,20,0,620,0,640\" "
+        "prev=\"600,550,40,20,40,620,40,640\" next=\"650,550,40,20,80,620,80,640\">";
+    const std::string config =
+        "<?xml version=\"1.0\" encoding=\"Shift_JIS\"?>\n<config><system>"
+        "<name first=\"a\" last=\"b\"/><title menu=\"100,100\"/><ending credit=\"0\"/>"
+        "<bgm mode=\"title\" name=\"MUSIC\"/><bgm mode=\"cgmode\" name=\"OTHER\"/><chr/><chl/></system>"
+        "<cgalbum" + layout + pages + "</cgalbum><sceneplay" + layout + pages + "</sceneplay></config>\n";
+    const std::vector<uint8_t> page = Png(800, 680, [](int, int y) {
+        return 0xFF000000u | (y < 600 ? kPageBackground : kPageButtonFace);
+    });
+    const std::vector<uint8_t> thumbs = SolidPng(100, 120, 0xFFC0C0C0);
+    return {{"config.xml", std::vector<uint8_t>(config.begin(), config.end())},
+            {"title/title.png", Png(800, 1176,
+                                    [](int x, int y) -> uint32_t {
+                                        if (y < 600) return 0xFF204060;
+                                        return 0xFF808080 + 0x101010u * static_cast<uint32_t>(x / 256) +
+                                               (y >= 896 ? 0x080808u : 0u);
+                                    })},
+            {"title/cg_p1.png", page},
+            {"title/s_p1.png", page},
+            {"title/cg_thumb1.png", thumbs},
+            {"title/s_thumb1.png", thumbs}};
+}
+
+// The two page screens as a player reaches them and tells them apart.
+struct PageScreenUnderTest {
+    const char* name;
+    std::u16string_view element;
+    int extrasSlot;           // its button in the extras menu
+    const char* pagePicture;  // page k (from 0) is this name followed by k + 1
+    const char* thumbSheet;
+    void (*unlock)(std::u16string_view flag);
+
+    std::string PagePicture(int page) const { return pagePicture + std::to_string(page + 1); }
+};
+inline const PageScreenUnderTest kPageScreens[] = {
+    {"CG album", kCgAlbumElement, 0, "title/cg_p", "title/cg_thumb1",
+     [](std::u16string_view flag) { AlbumList->emplace_back(flag); }},
+    {"scene replay", kScenePlayElement, 1, "title/s_p", "title/s_thumb1",
+     [](std::u16string_view flag) { CurrentSession->AddSceneName(flag); }},
+};
+
 class ScreensTest : public SessionTest {
 protected:
     void SetUp() override {
@@ -134,6 +193,21 @@ protected:
     }
     // A point inside slot `row`.
     POINT InSlot(int row) const { return {Slot(row).x + 100, Slot(row).y + 20}; }
+
+    // A page screen's button on its normal frame of the page picture, and
+    // a point inside it.
+    bool ShowsPageButton(const PageScreenLayout& layout, const SurfaceRef& page, int b) const {
+        const PageButtonLayout& l = layout.buttons[b];
+        return Shows(l.x, l.y, page, l.NormalFrame());
+    }
+    // The page picture shows above the items, and so does the button that
+    // only some pages show (the previous or the next one).
+    bool ShowsPage(const PageScreenLayout& layout, const SurfaceRef& page, int shown_button) const {
+        return Shows(0, 0, page, AreaFrame(0, 0, 800, 130)) && ShowsPageButton(layout, page, shown_button);
+    }
+    static POINT InPageButton(const PageScreenLayout& layout, int b) {
+        return {layout.buttons[b].x + 10, layout.buttons[b].y + 10};
+    }
 
     // What the player does: each step waits until its condition holds at
     // the end of a frame, then acts; one step per frame, in order.

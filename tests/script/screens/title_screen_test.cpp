@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <climits>
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "script/dialogs/hero_name_dialog.h"
@@ -87,6 +89,23 @@ TEST_F(ScreensTest, TheTitleRisesOutOfBlackItsButtonsLightUnderThePointerAndItSi
     EXPECT_EQ(shown.back(), 0u);
 }
 
+// Glyphs that spell their character, so that text can be read back from
+// the screen: a bar along the top eighth of the cell, which shows where a
+// line of text starts and ends, then from a quarter of the height the
+// character's high byte and from five eighths its low byte, each bit the
+// highest first in an eighth of the advance.
+platform::GlyphBitmap SpellingGlyph(uint32_t c, int32_t height, int32_t advance) {
+    platform::GlyphBitmap g = BlockGlyph(advance, 0, 0, advance, height, 0);
+    for (int32_t y = 0; y < height; ++y)
+        for (int32_t x = 0; x < advance; ++x) {
+            const int bit = 7 - x * 8 / advance;
+            const bool ink = y < height / 8 ||
+                             (y >= height / 4 && (c >> (y < height * 5 / 8 ? 8 + bit : bit) & 1));
+            if (ink) g.levels[static_cast<size_t>(y * advance + x)] = 15;
+        }
+    return g;
+}
+
 // The yes/no panel's answers on the screen.
 constexpr POINT kYes{320, 210};
 constexpr POINT kNo{420, 210};
@@ -97,6 +116,30 @@ TEST_F(ScreensTest, EveryResultOfTheTitleAndWhatTheSessionMakesOfIt) {
     GameSeams.loadSlot = [](int number) {
         loaded_number = number;
         return false;  // back to the title
+    };
+    fonts.fonts.glyph = &SpellingGlyph;
+    // The question's line on its panel (the text view at (40, 152), the
+    // panel from x 108 to 692), read back in full-width cells of 32 pixels:
+    // each bit is sampled a pixel inside its 4 pixels, whatever part of a
+    // pixel the text stands off.
+    const auto question = [this] {
+        const int top = 152;
+        int start = -1, end = -1;
+        for (int x = 108; x < 692; ++x)
+            if (test::Tone(Shown(x, top + 1)) == 'W') {
+                if (start < 0) start = x;
+                end = x + 1;
+            }
+        std::u16string text;
+        const int cells = start < 0 ? 0 : (end - start + 16) / 32;
+        for (int i = 0; i < cells; ++i) {
+            char16_t c = 0;
+            for (int row : {top + 13, top + 26})
+                for (int bit = 0; bit < 8; ++bit)
+                    c = static_cast<char16_t>(c << 1 | (test::Tone(Shown(start + 32 * i + 4 * bit + 1, row)) == 'W'));
+            text += c;
+        }
+        return Utf16ToUtf8(text);
     };
     // The player's choice once the title's menu is up.
     struct Case {
@@ -112,15 +155,21 @@ TEST_F(ScreensTest, EveryResultOfTheTitleAndWhatTheSessionMakesOfIt) {
         // A new game before the prologue was ever seen asks nothing.
         {"new game", false, [this] { Click(InSlot(1)); }, kSessionTitle, "LAB OPENING", 0},
         {"new game, skip the prologue", true,
-         [this] {
+         [this, &question] {
              Click(InSlot(1));
-             When("question", [this] { return Attached() == 9; }, [this] { Click(kYes); });
+             When("question", [this] { return Attached() == 9; }, [&] {
+                 EXPECT_EQ(question(), "プロローグをスキップしますか？");
+                 Click(kYes);
+             });
          },
          kSessionTitle, "LAB PRSK", 0},
         {"new game, play the prologue", true,
-         [this] {
+         [this, &question] {
              Click(InSlot(1));
-             When("question", [this] { return Attached() == 9; }, [this] { Click(kNo); });
+             When("question", [this] { return Attached() == 9; }, [&] {
+                 EXPECT_EQ(question(), "プロローグをスキップしますか？");
+                 Click(kNo);
+             });
          },
          kSessionTitle, "LAB OPENING", 0},
         {"menu: back to the title", false, [this] { platform_.Command(kMenuBackToTitle); },
@@ -299,6 +348,80 @@ TEST_F(ScreensTest, TheSettingsMenuOpensTheSettingsAndHeroNameDialogs) {
     EXPECT_EQ(HeroName(1), U("山田"));
     EXPECT_EQ(HeroName(2), U("太郎"));
     EXPECT_EQ(Attached(), 0);
+}
+
+// Both buttons going down in one frame: the two submenus take the left
+// click, the manual and the page screens the right one. Each case ends
+// once the screen shows what one click or the other does.
+TEST_F(ScreensTest, BothButtonsInOneFrameAreALeftClickInTheSubmenusAndARightClickInTheManualAndThePageScreens) {
+    struct Case {
+        std::string name;
+        std::function<void()> open;  // the steps to the screen, the last one pressing both buttons
+        std::function<bool()> left;  // what the left click shows
+        std::function<bool()> right;
+        bool leftWins;
+    };
+    const auto title_back = [this] { return ShowsButton(0, 3, false); };
+    const auto extras_up = [this] { return ShowsButton(512, 0, false); };
+    bool dialog_opened = false;
+    const SurfaceRef manual_pages[2] = {Picture("title/rm_base1"), Picture("title/rm_base2")};
+    const auto manual_page = [this, &manual_pages](int k) {
+        return Shows(0, 0, manual_pages[k], AreaFrame(0, 0, 800, 520));
+    };
+    constexpr POINT kManualNext{655, 553};
+    std::vector<Case> cases = {
+        {"settings menu",
+         [&] {
+             At("settings", [this] { Click(InSlot(3)); });
+             When("settings up", [this] { return ShowsButton(256, 0, false); }, [&] {
+                 platform_.PushDialogHandler([&](platform::HeadlessDialog& d) {
+                     dialog_opened = true;
+                     d.CloseBox();
+                 });
+                 ClickBoth(InSlot(0));
+             });
+         },
+         [&] { return dialog_opened; }, title_back, true},
+        {"extras menu",
+         [&] {
+             At("extras", [this] { Click(InSlot(4)); });
+             When("extras up", extras_up, [this] { ClickBoth(InSlot(0)); });
+         },
+         [this] { return PlayingOn(0) == "M_ALBUM"; }, title_back, true},
+        {"manual",
+         [&] {
+             At("manual", [this] { Click(InSlot(0)); });
+             When("manual up", [&] { return manual_page(0); }, [&] { ClickBoth(kManualNext); });
+         },
+         [&] { return manual_page(1); }, title_back, false},
+    };
+    for (const PageScreenUnderTest& screen : kPageScreens) {
+        const PageScreenLayout layout = ReadPageScreenLayout(screen.element);
+        const SurfaceRef first = Picture(screen.PagePicture(0)), second = Picture(screen.PagePicture(1));
+        cases.push_back({screen.name,
+                         [=, this] {
+                             At("extras", [this] { Click(InSlot(4)); });
+                             When("extras up", extras_up, [this, slot = screen.extrasSlot] { Click(InSlot(slot)); });
+                             When("first page", [=, this] { return ShowsPage(layout, first, PAGEBUTTON_NEXT); },
+                                  [=, this] { ClickBoth(InPageButton(layout, PAGEBUTTON_NEXT)); });
+                         },
+                         [=, this] { return ShowsPage(layout, second, PAGEBUTTON_PREV); }, extras_up, false});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QuitRequest = 0;
+        Move({20, 20});
+        c.open();
+        When("both pressed", [&] { return c.left() || c.right(); }, [&] {
+            EXPECT_EQ(c.left(), c.leftWins);
+            EXPECT_EQ(c.right(), !c.leftWins);
+            platform_.RequestClose();
+        });
+        EXPECT_EQ(Play(), kSessionLeave);
+        EXPECT_TRUE(AllStepsTaken()) << StepsLeft();
+        EXPECT_EQ(Attached(), 0);
+    }
+    QuitRequest = 0;
 }
 
 }  // namespace
