@@ -502,6 +502,20 @@ Answer HeadlessPlatform::ShowMessageBox(const MessageBoxParams& box, bool owned_
     RunDueScript();
     box_opening_ = false;
     Answer answer = DefaultAnswer(box);
+    if (answers_.empty()) {
+        const MessageBoxRecord* last = message_boxes_.empty() ? nullptr : &message_boxes_.back();
+        const bool again = last != nullptr && last->frame == frame_ && last->box.text == box.text &&
+                           last->box.caption == box.caption;
+        unanswered_repeats_ = again ? unanswered_repeats_ + 1 : 1;
+        if (unanswered_repeats_ >= kUnansweredBoxLimit) {
+            std::fprintf(stderr, "headless: the message box \"%s\" came back %d times without an answer: exit code %d\n",
+                         LogText(box.caption).c_str(), unanswered_repeats_, kHungExitCode);
+            std::fflush(stderr);
+            std::_Exit(kHungExitCode);
+        }
+    } else {
+        unanswered_repeats_ = 0;
+    }
     if (!answers_.empty()) {
         Answer wanted = answers_.front();
         answers_.pop_front();

@@ -34,7 +34,9 @@
 // at once with exit code kHungExitCode. A line that waits for a message box
 // or a dialog while the application is in the background (where none can
 // open), or for a colour of the window (which does not change there), stops
-// the run the same way.
+// the run the same way. A box that keeps coming back without an answer, in
+// one frame (a Retry answered by default while its failure lasts), ends the
+// process after kUnansweredBoxLimit showings with exit code kHungExitCode.
 #pragma once
 
 #include <cstdint>
@@ -183,6 +185,9 @@ public:
     // Frames a stopped run may still pace to shut down before it is ended.
     static constexpr uint64_t kStopGraceFrames = 600;
     static constexpr int kHungExitCode = 124;
+    // Showings of one box in one frame, each without a scripted answer,
+    // after which the run counts as hung.
+    static constexpr int kUnansweredBoxLimit = 1000;
 
     // Where the frame hook is called: kPaced when the program calls the
     // pacer (its work for the frame is done), kStarted when the pacer
@@ -332,6 +337,7 @@ private:
     std::deque<Answer> answers_;
     std::deque<std::function<void(HeadlessDialog&)>> dialog_steps_;
     std::vector<MessageBoxRecord> message_boxes_;
+    int unanswered_repeats_ = 0;  // the last box's showings in a row without an answer
     std::vector<HeadlessDialog*> open_dialogs_;
 
     std::string wav_path_;

@@ -44,9 +44,9 @@ void CopyPageState(PAGESTATE& to, const PAGESTATE& from) {
 
 // Reads the slot's header and checks it; a damaged one throws as a header
 // of the wrong length does.
-void ReadSoundHeader(int number, SAVEDATA2* out) {
+void ReadIntactHeader(int number, SAVEDATA2* out) {
     TheSaveDatabase.ReadHeader(number, out);
-    if (!SlotHeaderIsSound(*out))
+    if (!SlotHeaderIsIntact(*out))
         throw MakeException(kSaveDatabaseSource, __LINE__, kExceptionError, u"%s", kDamagedSlotText);
 }
 
@@ -89,7 +89,7 @@ void ShowSlotError(std::u16string_view what, std::u16string_view detail) {
 
 }  // namespace
 
-bool SlotHeaderIsSound(const SAVEDATA2& header) {
+bool SlotHeaderIsIntact(const SAVEDATA2& header) {
     if (CurrentSession != nullptr && !CurrentSession->HasStartPage(header.page)) return false;
     for (int r = 0; r < PAGE_RECORD_COUNT; ++r) {
         const PAGESTATE& p = header.pageState[r];
@@ -117,7 +117,7 @@ bool LoadSlot(int number) {
     std::u16string error;
     const bool read = AtEdge(&error, [&] {
         SaveDatabaseSession session;
-        ReadSoundHeader(number, header.get());
+        ReadIntactHeader(number, header.get());
         TheSaveDatabase.ReadValueData(number, loaded);
         session.Commit();
     });
@@ -172,7 +172,7 @@ int FindQuickSave() {
 void ReadSlotSummary(int number, SLOTSUMMARY* out) {
     auto header = std::make_unique<SAVEDATA2>();
     SaveDatabaseSession session;
-    ReadSoundHeader(number, header.get());
+    ReadIntactHeader(number, header.get());
     session.Commit();
     std::memcpy(out, header.get(), sizeof(SLOTSUMMARY));
 }
@@ -180,7 +180,7 @@ void ReadSlotSummary(int number, SLOTSUMMARY* out) {
 bool ReadSlotThumbnail(int number, SLOTTHUMBNAIL* out) {
     auto header = std::make_unique<SAVEDATA2>();
     SaveDatabaseSession session;
-    ReadSoundHeader(number, header.get());
+    ReadIntactHeader(number, header.get());
     session.Commit();
     out->header = header->thumbnailHeader;
     std::memcpy(out->pixels, header->thumbnailPixels, sizeof out->pixels);

@@ -40,7 +40,7 @@ bool SaveSlot(int number, std::u16string_view comment, std::u16string* error = n
 // terminator inside its field, or a record of a kind its record does not
 // have. Such a header, like one of the wrong length, marks the slot
 // damaged: the list shows it so, it can be deleted and not loaded.
-bool SlotHeaderIsSound(const SAVEDATA2& header);
+bool SlotHeaderIsIntact(const SAVEDATA2& header);
 
 // Loads slot `number`: StartPage := its page, the page-state records from
 // the slot, the backlog emptied, ScriptVariables replaced by the slot's

@@ -310,7 +310,7 @@ private:
             ::dup2(out, 1);
             if (err > 2) ::close(err);
             if (out > 2) ::close(out);
-            if (!workingFolder.empty() && ::chdir(workingFolder.c_str()) != 0) ::_exit(kCannotHonourFileModes);
+            if (!workingFolder.empty() && ::chdir(workingFolder.c_str()) != 0) ::_exit(126);
             if (fileSizeLimit > 0) {
                 rlimit limited{};
                 ::getrlimit(RLIMIT_FSIZE, &limited);

@@ -39,6 +39,36 @@ TEST(MessageBoxes, AnswersComeFromTheQueueOrTheDefaultButton) {
     EXPECT_EQ(log[3].answer, Answer::kOk);
 }
 
+TEST(MessageBoxes, ABoxThatKeepsComingBackUnansweredInOneFrameEndsTheRunAsHung) {
+    MessageBoxParams write_failed{u"write failed", U("エラー"), MessageButtons::kRetryCancel,
+                                  MessageIcon::kExclamation, 0};
+    MessageBoxParams other{u"another", U("エラー"), MessageButtons::kRetryCancel, MessageIcon::kExclamation, 0};
+    {
+        // A scripted answer, a frame or another box between two showings
+        // starts the count again.
+        HeadlessPlatform p;
+        testing::internal::CaptureStderr();
+        for (int i = 0; i < 3 * HeadlessPlatform::kUnansweredBoxLimit; ++i) {
+            if (i % (HeadlessPlatform::kUnansweredBoxLimit - 1) == 0) p.PushAnswer(Answer::kRetry);
+            p.dialogs().MessageBox(Owner::kMainWindow, write_failed);
+        }
+        for (int i = 0; i < 3 * HeadlessPlatform::kUnansweredBoxLimit; ++i) {
+            if (i % (HeadlessPlatform::kUnansweredBoxLimit - 1) == 0) p.clock().WaitForNextFrame();
+            p.dialogs().MessageBox(Owner::kMainWindow, write_failed);
+        }
+        for (int i = 0; i < 3 * HeadlessPlatform::kUnansweredBoxLimit; ++i)
+            p.dialogs().MessageBox(Owner::kMainWindow, i % 2 ? write_failed : other);
+        testing::internal::GetCapturedStderr();
+    }
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            HeadlessPlatform p;
+            for (;;) p.dialogs().MessageBox(Owner::kMainWindow, write_failed);
+        },
+        testing::ExitedWithCode(HeadlessPlatform::kHungExitCode), "came back 1000 times without an answer");
+}
+
 TEST(MessageBoxes, ButtonSetsAndAnswerNames) {
     EXPECT_EQ(ButtonsOf(MessageButtons::kOk), std::vector<Answer>{Answer::kOk});
     EXPECT_EQ(ButtonsOf(MessageButtons::kYesNo), (std::vector<Answer>{Answer::kYes, Answer::kNo}));
