@@ -5,6 +5,9 @@
 #if defined(__AVX2__)
 #include <immintrin.h>
 
+#include <cstring>
+#include <type_traits>
+
 namespace nesu::DxDraw {
 
 namespace {

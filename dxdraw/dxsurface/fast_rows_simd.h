@@ -101,45 +101,143 @@ R GroupTransparency(R s, R d) {
     return d;
 }
 
-// The columns after the last whole vector, all rows in one call.
-inline void Tail(uint8_t* dst, const uint8_t* src, int from, int width, ptrdiff_t dst_pitch, ptrdiff_t src_pitch,
-                 int height, const FastRowArgs& args) {
-    if (from < width)
-        args.tail(dst + 4 * from, src + 4 * from, nullptr, width - from, args.param, dst_pitch, src_pitch, 0, height);
+// The colour bytes of `colour` with the group's transparency byte.
+template <int Group>
+R WithTransparency(R colour, R s, R d) {
+    const R tmask = V::Set32(0xFF000000u);
+    return V::Or(V::AndNot(tmask, colour), V::And(tmask, GroupTransparency<Group>(s, d)));
 }
 
+// One vector of target pixels from source and target: the source's colour
+// bytes after the AND with the colour.
 template <int Group>
-void CopyRows(uint8_t* dst, const uint8_t* src, int width, ptrdiff_t dst_pitch, ptrdiff_t src_pitch, int height,
-              const FastRowArgs& args) {
-    const R color = V::Set32(args.color_mask);
-    const R tmask = V::Set32(0xFF000000u);
-    const int whole = width - width % V::kPixels;
-    Tail(dst, src, whole, width, dst_pitch, src_pitch, height, args);
-    for (int y = 0; y < height && whole > 0; ++y, dst += dst_pitch, src += src_pitch) {
-        for (int x = 0; x < whole; x += V::kPixels) {
-            const R s = V::Load(src + 4 * x);
-            const R d = V::Load(dst + 4 * x);
-            const R c = V::And(s, color);
-            V::Store(dst + 4 * x, V::Or(V::AndNot(tmask, c), V::And(tmask, GroupTransparency<Group>(s, d))));
+struct CopyPixels {
+    R color;
+    R operator()(R s, R d) const { return WithTransparency<Group>(V::And(s, color), s, d); }
+};
+
+// The colour formula `f` on the unpacked words.
+template <int Group, bool Color, class F>
+struct BlendPixels {
+    R color;
+    F f;
+    R operator()(R s, R d) const {
+        const R c = Color ? V::And(s, color) : s;
+        return WithTransparency<Group>(V::Pack(f(V::Lo(c), V::Lo(d)), f(V::Hi(c), V::Hi(d))), s, d);
+    }
+};
+
+constexpr int kVector = V::kPixels;
+
+// Rows at least one vector wide: whole vectors, then the vector that ends
+// at the last pixel, read before the row is written.
+template <class P>
+void WideRows(uint8_t* dst, const uint8_t* src, int width, ptrdiff_t dst_pitch, ptrdiff_t src_pitch, int height,
+              const P& pixels) {
+    const int whole = width - width % kVector;
+    const int last = 4 * (width - kVector);
+    for (int y = 0; y < height; ++y, dst += dst_pitch, src += src_pitch) {
+        if (whole == width) {
+            for (int x = 0; x < 4 * whole; x += 4 * kVector)
+                V::Store(dst + x, pixels(V::Load(src + x), V::Load(dst + x)));
+        } else {
+            const R s = V::Load(src + last);
+            const R d = V::Load(dst + last);
+            for (int x = 0; x < 4 * whole; x += 4 * kVector)
+                V::Store(dst + x, pixels(V::Load(src + x), V::Load(dst + x)));
+            V::Store(dst + last, pixels(s, d));
         }
     }
 }
 
-template <int Group, bool Color, class F>
-void BlendRows(uint8_t* dst, const uint8_t* src, int width, ptrdiff_t dst_pitch, ptrdiff_t src_pitch, int height,
-               const FastRowArgs& args, const F& f) {
-    const R color = V::Set32(args.color_mask);
-    const R tmask = V::Set32(0xFF000000u);
-    const int whole = width - width % V::kPixels;
-    Tail(dst, src, whole, width, dst_pitch, src_pitch, height, args);
-    for (int y = 0; y < height && whole > 0; ++y, dst += dst_pitch, src += src_pitch) {
-        for (int x = 0; x < whole; x += V::kPixels) {
-            const R s = V::Load(src + 4 * x);
-            const R d = V::Load(dst + 4 * x);
-            const R c = Color ? V::And(s, color) : s;
-            const R r = V::Pack(f(V::Lo(c), V::Lo(d)), f(V::Hi(c), V::Hi(d)));
-            V::Store(dst + 4 * x, V::Or(V::AndNot(tmask, r), V::And(tmask, GroupTransparency<Group>(s, d))));
+// Rows of N = 1 to 3 pixels in 4-pixel vectors (T is the 128-bit vector
+// type): four rows of one pixel, two of two or one of three to a vector.
+template <class T, int N, class P>
+void NarrowRows(uint8_t* dst, const uint8_t* src, ptrdiff_t dst_pitch, ptrdiff_t src_pitch, int height,
+                const P& pixels) {
+    constexpr int kRows = N == 1 ? 4 : N == 2 ? 2 : 1;
+    auto gather = [](const uint8_t* p, ptrdiff_t pitch) {
+        if constexpr (N == 1)
+            return T::Join2(T::Join1(T::Load1(p), T::Load1(p + pitch)),
+                            T::Join1(T::Load1(p + 2 * pitch), T::Load1(p + 3 * pitch)));
+        else if constexpr (N == 2)
+            return T::Join2(T::Load2(p), T::Load2(p + pitch));
+        else
+            return T::Load3(p);
+    };
+    int y = 0;
+    for (; y + kRows <= height; y += kRows, dst += kRows * dst_pitch, src += kRows * src_pitch) {
+        const typename T::R r = pixels(gather(src, src_pitch), gather(dst, dst_pitch));
+        if constexpr (N == 1) {
+            T::Store1(dst, r);
+            T::Store1(dst + dst_pitch, T::template DropPixels<1>(r));
+            T::Store1(dst + 2 * dst_pitch, T::template DropPixels<2>(r));
+            T::Store1(dst + 3 * dst_pitch, T::template DropPixels<3>(r));
+        } else if constexpr (N == 2) {
+            T::Store2(dst, r);
+            T::Store2(dst + dst_pitch, T::template DropPixels<2>(r));
+        } else {
+            T::Store3(dst, r);
         }
+    }
+    // The rows left over, one to a vector.
+    for (; y < height; ++y, dst += dst_pitch, src += src_pitch) {
+        if constexpr (N == 1)
+            T::Store1(dst, pixels(T::Load1(src), T::Load1(dst)));
+        else
+            T::Store2(dst, pixels(T::Load2(src), T::Load2(dst)));
+    }
+}
+
+// Rows of any width; with 8-pixel vectors only widths of 8 and more.
+template <class P>
+void Rows(uint8_t* dst, const uint8_t* src, int width, ptrdiff_t dst_pitch, ptrdiff_t src_pitch, int height,
+          const P& pixels) {
+    if (width >= kVector) {
+        WideRows(dst, src, width, dst_pitch, src_pitch, height, pixels);
+    } else if constexpr (kVector == 4) {
+        if (width == 1) NarrowRows<V, 1>(dst, src, dst_pitch, src_pitch, height, pixels);
+        if (width == 2) NarrowRows<V, 2>(dst, src, dst_pitch, src_pitch, height, pixels);
+        if (width == 3) NarrowRows<V, 3>(dst, src, dst_pitch, src_pitch, height, pixels);
+    }
+}
+
+// Rows of 1 to 3 pixels moved unchanged (T is the 128-bit vector type).
+template <class T>
+void MoveNarrowRows(uint8_t* dst, const uint8_t* src, int width, ptrdiff_t dst_pitch, ptrdiff_t src_pitch,
+                    int height) {
+    for (int y = 0; y < height; ++y, dst += dst_pitch, src += src_pitch) {
+        if (width == 1) T::Store1(dst, T::Load1(src));
+        if (width == 2) T::Store2(dst, T::Load2(src));
+        if (width == 3) T::Store3(dst, T::Load3(src));
+    }
+}
+
+// Rows longer than this many bytes are moved by memcpy.
+constexpr size_t kMoveByVectors = 512;
+
+// Whole pixels moved unchanged.
+void Move(uint8_t* dst, const uint8_t* src, int width, ptrdiff_t dst_pitch, ptrdiff_t src_pitch, int height,
+          const FastRowArgs& args) {
+    if constexpr (kVector > 4) {
+        if (width < kVector) {
+            Sse2RowTable()->move(dst, src, width, dst_pitch, src_pitch, height, args);
+            return;
+        }
+    }
+    const auto bytes = 4 * static_cast<size_t>(width);
+    if (bytes > kMoveByVectors) {
+        for (int y = 0; y < height; ++y, dst += dst_pitch, src += src_pitch) std::memcpy(dst, src, bytes);
+    } else if (width >= kVector) {
+        const int whole = width - width % kVector;
+        const int last = 4 * (width - kVector);
+        for (int y = 0; y < height; ++y, dst += dst_pitch, src += src_pitch) {
+            const R tail = V::Load(src + last);
+            for (int x = 0; x < 4 * whole; x += 4 * kVector) V::Store(dst + x, V::Load(src + x));
+            V::Store(dst + last, tail);
+        }
+    } else if constexpr (kVector == 4) {
+        MoveNarrowRows<V>(dst, src, width, dst_pitch, src_pitch, height);
     }
 }
 
@@ -147,20 +245,28 @@ void BlendRows(uint8_t* dst, const uint8_t* src, int width, ptrdiff_t dst_pitch,
 template <int Table, int Formula, int Group>
 void Entry(uint8_t* dst, const uint8_t* src, int width, ptrdiff_t dst_pitch, ptrdiff_t src_pitch, int height,
            const FastRowArgs& args) {
+    if constexpr (kVector > 4) {
+        if (width < kVector) {  // rows narrower than a vector take the 4-pixel loops
+            Sse2RowTable()->rows[Table][Formula][Group](dst, src, width, dst_pitch, src_pitch, height, args);
+            return;
+        }
+    }
     const int L = args.level;
     const R level = V::Set16(L <= 256 ? L : 0);
     const R rest = V::Set16(L <= 256 ? 256 - L : 0);
     const R down = V::Set16(L > 256 ? 512 - L : 0);
     // The constant part of the fade: S[L - 256][255] for plain, 255 (L - 256) for MMX.
     const R white = V::Set16(L > 256 ? (Table == 0 ? 255 * (L - 256) / 256 : 255 * (L - 256)) : 0);
+    const R color = V::Set32(args.color_mask);
     auto run = [&](const auto& f) {
+        using F = std::decay_t<decltype(f)>;
         if (args.color_mask == 0xFFFFFFFFu)
-            BlendRows<Group, false>(dst, src, width, dst_pitch, src_pitch, height, args, f);
+            Rows(dst, src, width, dst_pitch, src_pitch, height, BlendPixels<Group, false, F>{color, f});
         else
-            BlendRows<Group, true>(dst, src, width, dst_pitch, src_pitch, height, args, f);
+            Rows(dst, src, width, dst_pitch, src_pitch, height, BlendPixels<Group, true, F>{color, f});
     };
     if constexpr (Formula == kFastCopy) {
-        CopyRows<Group>(dst, src, width, dst_pitch, src_pitch, height, args);
+        Rows(dst, src, width, dst_pitch, src_pitch, height, CopyPixels<Group>{color});
     } else if constexpr (Table == 0) {
         if constexpr (Formula == kFastCopyAlpha) run(PlainCopyAlpha{});
         if constexpr (Formula == kFastBright || Formula == kFastConst) {
@@ -217,5 +323,6 @@ FastRowTable MakeRowTable() {
     FastRowTable t{};
     FillTable<0>(t);
     FillTable<1>(t);
+    t.move = Move;
     return t;
 }

@@ -38,4 +38,13 @@ inline int ClampLevel(int op, int level) {
 // The AND mask of the colour bytes; the transparency byte always passes.
 inline uint32_t ColorMask(bool color_on, uint32_t color) { return color_on ? (color | 0xFF000000u) : 0xFFFFFFFFu; }
 
+// Whether op 0 gives the same bytes in both tables with these parameters:
+// neither table blends by transparency and both AND the source with the same
+// mask. The MMX table's copy is then the plain one in every column.
+inline bool CopiesAlikeInBothTables(const BLTPARAM& p) {
+    const KernelSwitches mmx = MmxSwitches(p.flags);
+    const KernelSwitches plain = PlainSwitches(0, p.flags);
+    return !mmx.alpha && !plain.alpha && ColorMask(mmx.color, p.color) == ColorMask(plain.color, p.color);
+}
+
 }  // namespace nesu::DxDraw
