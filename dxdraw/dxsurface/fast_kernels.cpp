@@ -24,15 +24,19 @@ BlitSimd DetectSimd() {
     return BlitSimd::kNone;
 }
 
-std::atomic<BlitSimd> g_simd{BestBlitSimd()};
-
-const FastRowTable* ActiveRows() {
-    switch (g_simd.load(std::memory_order_relaxed)) {
+const FastRowTable* RowsFor(BlitSimd level) {
+    switch (level) {
         case BlitSimd::kAvx2: return Avx2RowTable();
         case BlitSimd::kSse2: return Sse2RowTable();
         default: return nullptr;
     }
 }
+
+std::atomic<BlitSimd> g_simd{BestBlitSimd()};
+// The row loops of g_simd; none (the formula loops alone) until set up.
+std::atomic<const FastRowTable*> g_rows{RowsFor(BestBlitSimd())};
+
+const FastRowTable* ActiveRows() { return g_rows.load(std::memory_order_relaxed); }
 
 // The bytes from the lowest to one past the highest a block of rows covers.
 struct Span {
@@ -174,6 +178,7 @@ BlitSimd GetBlitSimd() { return g_simd.load(std::memory_order_relaxed); }
 
 BlitSimd SetBlitSimd(BlitSimd level) {
     if (static_cast<int>(level) > static_cast<int>(BestBlitSimd())) level = BestBlitSimd();
+    g_rows.store(RowsFor(level), std::memory_order_relaxed);
     return g_simd.exchange(level, std::memory_order_relaxed);
 }
 

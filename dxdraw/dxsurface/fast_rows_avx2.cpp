@@ -46,6 +46,13 @@ struct V {
     static R Or(R a, R b) { return _mm256_or_si256(a, b); }
     static R Xor(R a, R b) { return _mm256_xor_si256(a, b); }
     static R SubsU8(R a, R b) { return _mm256_subs_epu8(a, b); }
+    // Four pixels at `low` in the low half, four at `high` in the high half.
+    static R LoadHalves(const uint8_t* low, const uint8_t* high) {
+        return _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(high), reinterpret_cast<const __m128i*>(low));
+    }
+    static void StoreHalves(uint8_t* low, uint8_t* high, R v) {
+        _mm256_storeu2_m128i(reinterpret_cast<__m128i*>(high), reinterpret_cast<__m128i*>(low), v);
+    }
 };
 
 #include "dxdraw/dxsurface/fast_rows_simd.h"

@@ -182,20 +182,33 @@ void NarrowRows(uint8_t* dst, const uint8_t* src, ptrdiff_t dst_pitch, ptrdiff_t
     }
     // The rows left over, one to a vector.
     for (; y < height; ++y, dst += dst_pitch, src += src_pitch) {
-        if constexpr (N == 1)
-            T::Store1(dst, pixels(T::Load1(src), T::Load1(dst)));
-        else
-            T::Store2(dst, pixels(T::Load2(src), T::Load2(dst)));
+        if constexpr (N == 1) T::Store1(dst, pixels(T::Load1(src), T::Load1(dst)));
+        if constexpr (N == 2) T::Store2(dst, pixels(T::Load2(src), T::Load2(dst)));
     }
 }
 
-// Rows of any width; with 8-pixel vectors only widths of 8 and more.
+// Rows of 4 to 7 pixels in one 8-pixel vector: the row's first four pixels
+// and its last four (T is the 256-bit vector type).
+template <class T, class P>
+void HalvesRows(uint8_t* dst, const uint8_t* src, int width, ptrdiff_t dst_pitch, ptrdiff_t src_pitch, int height,
+                const P& pixels) {
+    const int last = 4 * (width - 4);
+    for (int y = 0; y < height; ++y, dst += dst_pitch, src += src_pitch) {
+        const typename T::R s = T::LoadHalves(src, src + last);
+        const typename T::R d = T::LoadHalves(dst, dst + last);
+        T::StoreHalves(dst, dst + last, pixels(s, d));
+    }
+}
+
+// Rows of any width; with 8-pixel vectors only widths of 4 and more.
 template <class P>
 void Rows(uint8_t* dst, const uint8_t* src, int width, ptrdiff_t dst_pitch, ptrdiff_t src_pitch, int height,
           const P& pixels) {
     if (width >= kVector) {
         WideRows(dst, src, width, dst_pitch, src_pitch, height, pixels);
-    } else if constexpr (kVector == 4) {
+    } else if constexpr (kVector == 8) {
+        HalvesRows<V>(dst, src, width, dst_pitch, src_pitch, height, pixels);
+    } else {
         if (width == 1) NarrowRows<V, 1>(dst, src, dst_pitch, src_pitch, height, pixels);
         if (width == 2) NarrowRows<V, 2>(dst, src, dst_pitch, src_pitch, height, pixels);
         if (width == 3) NarrowRows<V, 3>(dst, src, dst_pitch, src_pitch, height, pixels);
@@ -246,7 +259,7 @@ template <int Table, int Formula, int Group>
 void Entry(uint8_t* dst, const uint8_t* src, int width, ptrdiff_t dst_pitch, ptrdiff_t src_pitch, int height,
            const FastRowArgs& args) {
     if constexpr (kVector > 4) {
-        if (width < kVector) {  // rows narrower than a vector take the 4-pixel loops
+        if (width < 4) {  // rows of fewer than four pixels take the 4-pixel loops
             Sse2RowTable()->rows[Table][Formula][Group](dst, src, width, dst_pitch, src_pitch, height, args);
             return;
         }
