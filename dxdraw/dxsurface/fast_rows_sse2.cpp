@@ -39,31 +39,12 @@ struct V {
     static R Or(R a, R b) { return _mm_or_si128(a, b); }
     static R Xor(R a, R b) { return _mm_xor_si128(a, b); }
     static R SubsU8(R a, R b) { return _mm_subs_epu8(a, b); }
-    // One, two or three pixels at the low end of a vector, the rest zero.
-    static R Load1(const uint8_t* p) {
-        int32_t v;
-        std::memcpy(&v, p, 4);
-        return _mm_cvtsi32_si128(v);
-    }
-    static R Load2(const uint8_t* p) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)); }
-    static R Load3(const uint8_t* p) { return _mm_unpacklo_epi64(Load2(p), Load1(p + 8)); }
-    static void Store1(uint8_t* p, R v) {
-        const int32_t x = _mm_cvtsi128_si32(v);
-        std::memcpy(p, &x, 4);
-    }
-    static void Store2(uint8_t* p, R v) { _mm_storel_epi64(reinterpret_cast<__m128i*>(p), v); }
-    static void Store3(uint8_t* p, R v) {
-        Store2(p, v);
-        Store1(p + 8, _mm_srli_si128(v, 8));
-    }
-    // The low pixels of a and b side by side: one each, or two each.
-    static R Join1(R a, R b) { return _mm_unpacklo_epi32(a, b); }
-    static R Join2(R a, R b) { return _mm_unpacklo_epi64(a, b); }
-    // The vector moved down by N pixels.
-    template <int N>
-    static R DropPixels(R v) {
-        return _mm_srli_si128(v, 4 * N);
-    }
+    // A vector is one quad.
+    using Q = __m128i;
+    static constexpr int kQuads = 1;
+    static R FromQuads(Q low, Q) { return low; }
+    static Q LowQuad(R v) { return v; }
+    static Q HighQuad(R v) { return v; }
 };
 
 #include "dxdraw/dxsurface/fast_rows_simd.h"

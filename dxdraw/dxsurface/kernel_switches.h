@@ -40,11 +40,12 @@ inline uint32_t ColorMask(bool color_on, uint32_t color) { return color_on ? (co
 
 // Whether op 0 gives the same bytes in both tables with these parameters:
 // neither table blends by transparency and both AND the source with the same
-// mask. The MMX table's copy is then the plain one in every column.
+// mask. The MMX table's copy is then the plain one in every column. (Without
+// bit 16 the plain table's alpha is off too; its colour is on for the byte
+// 0x04 alone, the MMX table's always.)
 inline bool CopiesAlikeInBothTables(const BLTPARAM& p) {
-    const KernelSwitches mmx = MmxSwitches(p.flags);
-    const KernelSwitches plain = PlainSwitches(0, p.flags);
-    return !mmx.alpha && !plain.alpha && ColorMask(mmx.color, p.color) == ColorMask(plain.color, p.color);
+    if (p.flags & BLT_ALPHA) return false;
+    return ((p.flags >> 16) & 0xFF) == 0x04 || (p.color | 0xFF000000u) == 0xFFFFFFFFu;
 }
 
 }  // namespace nesu::DxDraw

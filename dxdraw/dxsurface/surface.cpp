@@ -74,14 +74,6 @@ DxSurface* DxSurface::Clone(int mode, const RECT* area) {
 
 void DxSurface::Stretch(const RECT*, DxSurface*, const RECT*) {}
 
-void DxSurface::AddUpdateRect(const RECT* area) {
-    if (!area) {
-        update_ = GetBounds();
-        return;
-    }
-    update_ = IntersectRects(UnionRects(update_, *area), clip_);
-}
-
 int DxSurface32::BltSprite(int x, int y, DxSurface* source, const TEXANIM* frame, const RECT* clip,
                            const BLTPARAM* param) {
     if (!frame) return 0;
