@@ -5,7 +5,9 @@
 // draws with it, whole rows of any width.
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cstring>
+#include <utility>
 
 #include "dxdraw/dxsurface/fast_rows.h"
 #include "dxdraw/dxsurface/kernel.h"
@@ -85,7 +87,8 @@ void CopyRows(uint8_t* dst, const uint8_t* src, int width, ptrdiff_t dst_pitch, 
         rows->move(dst, src, width, dst_pitch, src_pitch, height, FastRowArgs{});
         return;
     }
-    for (int y = 0; y < height; ++y, dst += dst_pitch, src += src_pitch) std::memcpy(dst, src, static_cast<size_t>(row));
+    for (int y = 0; y < height; ++y, dst += dst_pitch, src += src_pitch)
+        std::memcpy(dst, src, static_cast<size_t>(row));
 }
 
 template <int Op, int Group, bool Mmx>

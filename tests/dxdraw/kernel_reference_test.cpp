@@ -1,8 +1,10 @@
 // Every kernel through DxSurface32::Blt against a transcription of both
 // kernel tables written out here from their formulas: random pixels and
 // masks, every op and group, BLT_ALPHA and BLT_COLOR on and off, the level
-// edges and random levels, widths 1 to 40, the plain and the MMX table, and
-// each vector level the processor has. Nothing here comes from the kernel
+// edges and random levels, widths 1 to 40 and heights 1 to 130 at every
+// column of a vector, whole surfaces whose rows lie back to back, blends of
+// a surface onto itself, the plain and the MMX table, and each vector level
+// the processor has. Nothing here comes from the kernel
 // code: the lookup tables are computed by their definitions, and the
 // choices Blt makes (the shortcuts of index 2, the MMX table for the even
 // part of a row and the plain one for an odd last column, the level ranges)
@@ -261,11 +263,27 @@ void CheckBlit(int simd, bool mmx, const Blit& b, DxSurface& dst, DxSurface& src
     }
 }
 
-// Each blit takes the next level: the fixed ones in turn, and every third a
-// random one (outside the ranges now and then).
-int NextLevel(int n, std::mt19937& rng) {
+// Runs `body`(index, flags) for every filled kernel of every group, with
+// each of the four switch sets.
+template <class F>
+void ForEachKernel(F&& body) {
+    for (int op : kOps) {
+        for (int group = 0; group < 4; ++group) {
+            for (uint32_t sw : kSwitches) {
+                const int index = group * 16 + op;
+                body(index, static_cast<uint32_t>(index) | sw);
+                if (testing::Test::HasFatalFailure()) return;
+            }
+        }
+    }
+}
+
+// A blit of the kernel at the n-th level: the fixed ones in turn, and every
+// third a random one (outside the ranges now and then); a random colour.
+Blit KernelBlit(int index, uint32_t flags, int n, std::mt19937& rng, int width, int height) {
     static const int kFixedLevels[] = {0, 1, 255, 256, 257, 511, 512};
-    return n % 3 == 0 ? static_cast<int>(rng() % 560) - 20 : kFixedLevels[n % 7];
+    const int level = n % 3 == 0 ? static_cast<int>(rng() % 560) - 20 : kFixedLevels[n % 7];
+    return Blit{index, flags, level, static_cast<uint32_t>(rng() & 0xFFFFFF), width, height, 0, 0, 0, 0};
 }
 
 TEST(KernelReferenceTest, BltGivesEveryFormulaOfBothTables) {
@@ -279,31 +297,24 @@ TEST(KernelReferenceTest, BltGivesEveryFormulaOfBothTables) {
     const int heights[] = {1, 2, 3, 4, 5, 7, 9};
     long blits = 0;
     ForEachTable([&](int simd, bool mmx) {
-        for (int op : kOps) {
-            for (int group = 0; group < 4; ++group) {
-                const int index = group * 16 + op;
-                for (uint32_t sw : kSwitches) {
-                    SurfacePtr src = RandomSurface(kWide, kHigh, rng);
-                    SurfacePtr mask = RandomSurface(kWide, kHigh, rng);
-                    for (int width = 1; width <= 40; ++width) {
-                        const int n = width + op + group;
-                        const int height = heights[(n + static_cast<int>(blits)) % std::size(heights)];
-                        const int room = kWide - width + 1;
-                        Blit b{index, static_cast<uint32_t>(index) | sw, NextLevel(n, rng), static_cast<uint32_t>(rng() & 0xFFFFFF),
-                               width, height,
-                               // the corners at columns of every remainder by 8
-                               static_cast<int>((n * 3 + 8 * (rng() % 2)) % room),
-                               static_cast<int>(rng() % (kHigh - height + 1)),
-                               static_cast<int>((n * 5 + 8 * (rng() % 2) + 1) % room),
-                               static_cast<int>(rng() % (kHigh - height + 1))};
-                        SurfacePtr dst = RandomSurface(kWide, kHigh, rng);
-                        CheckBlit(simd, mmx, b, *dst, *src, *mask);
-                        if (testing::Test::HasFatalFailure()) return;
-                        ++blits;
-                    }
-                }
+        ForEachKernel([&](int index, uint32_t flags) {
+            SurfacePtr src = RandomSurface(kWide, kHigh, rng);
+            SurfacePtr mask = RandomSurface(kWide, kHigh, rng);
+            for (int width = 1; width <= 40; ++width) {
+                const int n = width + (index & 15) + (index >> 4);
+                const int height = heights[(n + static_cast<int>(blits)) % std::size(heights)];
+                const int room = kWide - width + 1;
+                Blit b = KernelBlit(index, flags, n, rng, width, height);
+                b.sx = static_cast<int>((n * 3 + 8 * (rng() % 2)) % room);
+                b.sy = static_cast<int>(rng() % (kHigh - height + 1));
+                b.tx = static_cast<int>((n * 5 + 8 * (rng() % 2) + 1) % room);
+                b.ty = static_cast<int>(rng() % (kHigh - height + 1));
+                SurfacePtr dst = RandomSurface(kWide, kHigh, rng);
+                CheckBlit(simd, mmx, b, *dst, *src, *mask);
+                if (testing::Test::HasFatalFailure()) return;
+                ++blits;
             }
-        }
+        });
     });
     EXPECT_GT(blits, 0);
 }
@@ -316,8 +327,8 @@ TEST(KernelReferenceTest, WholeRowsAndTallAreas) {
         int width, height;
         bool whole;  // surfaces of the blit's size; otherwise wider and taller ones
     };
-    const Shape shapes[] = {{1, 1, true},  {1, 5, true},   {2, 3, true},   {3, 4, true},    {5, 3, true},
-                            {7, 2, true},  {8, 3, true},   {9, 5, true},   {16, 2, true},   {17, 3, true},
+    const Shape shapes[] = {{1, 1, true},   {1, 5, true},    {2, 3, true},   {3, 4, true},     {5, 3, true},
+                            {7, 2, true},   {8, 3, true},    {9, 5, true},   {16, 2, true},    {17, 3, true},
                             {1, 70, false}, {3, 129, false}, {9, 66, false}, {17, 130, false}, {40, 65, false}};
     std::mt19937 rng(1301);
     long blits = 0;
@@ -327,26 +338,20 @@ TEST(KernelReferenceTest, WholeRowsAndTallAreas) {
             const int sh = shape.whole ? shape.height : shape.height + 3;
             SurfacePtr src = RandomSurface(sw, sh, rng);
             SurfacePtr mask = RandomSurface(sw, sh, rng);
-            for (int op : kOps) {
-                for (int group = 0; group < 4; ++group) {
-                    for (uint32_t sw_bits : kSwitches) {
-                        const int index = group * 16 + op;
-                        const int n = op + group + static_cast<int>(blits);
-                        Blit b{index, static_cast<uint32_t>(index) | sw_bits, NextLevel(n, rng), static_cast<uint32_t>(rng() & 0xFFFFFF),
-                               shape.width, shape.height, 0, 0, 0, 0};
-                        if (!shape.whole) {
-                            b.sx = n % 11;
-                            b.sy = n % 3;
-                            b.tx = (n * 7) % 11;
-                            b.ty = (n + 1) % 3;
-                        }
-                        SurfacePtr dst = RandomSurface(sw, sh, rng);
-                        CheckBlit(simd, mmx, b, *dst, *src, *mask);
-                        if (testing::Test::HasFatalFailure()) return;
-                        ++blits;
-                    }
+            ForEachKernel([&](int index, uint32_t flags) {
+                const int n = (index & 15) + (index >> 4) + static_cast<int>(blits);
+                Blit b = KernelBlit(index, flags, n, rng, shape.width, shape.height);
+                if (!shape.whole) {
+                    b.sx = n % 11;
+                    b.sy = n % 3;
+                    b.tx = (n * 7) % 11;
+                    b.ty = (n + 1) % 3;
                 }
-            }
+                SurfacePtr dst = RandomSurface(sw, sh, rng);
+                CheckBlit(simd, mmx, b, *dst, *src, *mask);
+                ++blits;
+            });
+            if (testing::Test::HasFatalFailure()) return;
         }
     });
     EXPECT_GT(blits, 0);
