@@ -103,14 +103,14 @@ int DxSurface32::Blt(int x, int y, DxSurface* source, const RECT* source_area, c
 
     // 3. The target rectangle, inside the clip and inside this surface.
     const RECT& limit = clip ? *clip : GetClipRect();
-    const RECT target{
-        static_cast<int32_t>(std::max({ox, int64_t{limit.left}, int64_t{0}})),
-        static_cast<int32_t>(std::max({oy, int64_t{limit.top}, int64_t{0}})),
-        static_cast<int32_t>(std::min({ox + (area_right - area_left), int64_t{limit.right}, int64_t{GetWidth()}})),
-        static_cast<int32_t>(std::min({oy + (area_bottom - area_top), int64_t{limit.bottom}, int64_t{GetRowCount()}})),
-    };
+    const int64_t left = std::max({ox, int64_t{limit.left}, int64_t{0}});
+    const int64_t top = std::max({oy, int64_t{limit.top}, int64_t{0}});
+    const int64_t right = std::min({ox + (area_right - area_left), int64_t{limit.right}, int64_t{GetWidth()}});
+    const int64_t bottom = std::min({oy + (area_bottom - area_top), int64_t{limit.bottom}, int64_t{GetRowCount()}});
     // 6. (with 3) An empty target draws nothing.
-    if (target.left >= target.right || target.top >= target.bottom) return 1;
+    if (left >= right || top >= bottom) return 1;
+    const RECT target{static_cast<int32_t>(left), static_cast<int32_t>(top), static_cast<int32_t>(right),
+                      static_cast<int32_t>(bottom)};
     const int width = target.right - target.left;
     const int height = target.bottom - target.top;
 
