@@ -24,6 +24,7 @@
 #include <benchmark/benchmark.h>
 #include <pixman.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <string>
@@ -89,25 +90,40 @@ void BM_Blt(benchmark::State& state, const Kernel& k, bool mmx, int w, int h, bo
 
     pixman_image_t* ps = PixmanOver(src);
     pixman_image_t* pd = PixmanOver(dst);
-    const double ours = bench::SecondsPerCall(blt);
     // The rows of the area, in one move when they lie back to back.
     const auto row = static_cast<size_t>(4 * w);
-    const double copy = bench::SecondsPerCall([&] {
+    uint8_t* const dst_rows = dst->GetPixelAddress(x, y);
+    const uint8_t* const src_rows = src->GetPixelAddress(x, y);
+    const ptrdiff_t pitch = dst->GetPitch();
+    auto copy = [&] {
         if (!inside) {
             std::memcpy(dst->GetPixels(), src->GetPixels(), row * static_cast<size_t>(h));
         } else {
-            for (int r = y; r < y + h; ++r) std::memcpy(dst->GetPixelAddress(x, r), src->GetPixelAddress(x, r), row);
+            for (ptrdiff_t r = 0; r < h; ++r) std::memcpy(dst_rows + r * pitch, src_rows + r * pitch, row);
         }
         benchmark::ClobberMemory();
-    });
-    const double over = bench::SecondsPerCall(
-        [&] { pixman_image_composite32(PIXMAN_OP_OVER, ps, nullptr, pd, x, y, 0, 0, x, y, w, h); });
-    state.counters["x_memcpy"] = ours / copy;
-    state.counters["x_pixman"] = ours / over;
-    if (mmx) {
-        EnableMMX(0);
-        state.counters["x_plain"] = ours / bench::SecondsPerCall(blt);
+    };
+    auto over = [&] { pixman_image_composite32(PIXMAN_OP_OVER, ps, nullptr, pd, x, y, 0, 0, x, y, w, h); };
+    // Rounds of each in turns, the shortest of each kept, so that a spell of
+    // load on the machine falls on ours and the anchors alike.
+    constexpr double kRound = 0.004;
+    const long ours_calls = bench::CallsPerRound(blt, kRound);
+    const long copy_calls = bench::CallsPerRound(copy, kRound);
+    const long over_calls = bench::CallsPerRound(over, kRound);
+    double ours = 1e30, copied = 1e30, overed = 1e30, plain = 1e30;
+    for (int turn = 0; turn < 9; ++turn) {
+        ours = std::min(ours, bench::SecondsPerCallOfRound(blt, ours_calls));
+        copied = std::min(copied, bench::SecondsPerCallOfRound(copy, copy_calls));
+        overed = std::min(overed, bench::SecondsPerCallOfRound(over, over_calls));
+        if (mmx) {
+            EnableMMX(0);
+            plain = std::min(plain, bench::SecondsPerCallOfRound(blt, ours_calls));
+            EnableMMX(1);
+        }
     }
+    state.counters["x_memcpy"] = ours / copied;
+    state.counters["x_pixman"] = ours / overed;
+    if (mmx) state.counters["x_plain"] = ours / plain;
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(row) * h);
     pixman_image_unref(ps);
     pixman_image_unref(pd);
