@@ -44,8 +44,10 @@ inline uint32_t ColorMask(bool color_on, uint32_t color) { return color_on ? (co
 // bit 16 the plain table's alpha is off too; its colour is on for the byte
 // 0x04 alone, the MMX table's always.)
 inline bool CopiesAlikeInBothTables(const BLTPARAM& p) {
-    if (p.flags & BLT_ALPHA) return false;
-    return ((p.flags >> 16) & 0xFF) == 0x04 || (p.color | 0xFF000000u) == 0xFFFFFFFFu;
+    const bool alpha = (p.flags & BLT_ALPHA) != 0;
+    const bool plain_color = ((p.flags >> 16) & 0xFF) == 0x04;
+    const bool all_ones = (p.color | 0xFF000000u) == 0xFFFFFFFFu;
+    return (!alpha) & (plain_color | all_ones);
 }
 
 }  // namespace nesu::DxDraw

@@ -149,8 +149,10 @@ int DxSurface32::Blt(int x, int y, DxSurface* source, const RECT* source_area, c
     static const BltKernelTable& plain_table = PlainKernelTable();
     static const BltKernelTable& mmx_table = MmxBlitTable();
     const BltKernel mmx = mmx_table.entry[index];
-    const BltKernel kernel =
-        mmx && IsMmxInUse() && !(op == 0 && CopiesAlikeInBothTables(work)) ? mmx : plain_table.entry[index];
+    // Worked out without branches, so that both tables' copies pay the same.
+    const bool alike = (op == 0) & CopiesAlikeInBothTables(work);
+    const bool by_mmx = (mmx != nullptr) & IsMmxInUse() & (!alike);
+    const BltKernel kernel = by_mmx ? mmx : plain_table.entry[index];
     if (!kernel) return 0;
     const Rows32 to = RowsAt(*this, target.left, target.top);
     const Rows32 from = RowsAt(*source, sx, sy);
