@@ -6,12 +6,10 @@
 
 namespace nesu::bench {
 
-// The shortest time per call of `fn`, in seconds, over a few rounds of
-// calls that each last about `round_seconds`.
+// How many calls of `fn` fill a round of about `round_seconds`.
 template <class F>
-double SecondsPerCall(F&& fn, double round_seconds = 0.01, int rounds = 5) {
+long CallsPerRound(F&& fn, double round_seconds) {
     using Clock = std::chrono::steady_clock;
-    // Calibrate how many calls fill a round.
     long calls = 1;
     for (;;) {
         const auto start = Clock::now();
@@ -20,13 +18,25 @@ double SecondsPerCall(F&& fn, double round_seconds = 0.01, int rounds = 5) {
         if (spent >= round_seconds / 4 || calls > (1L << 30)) break;
         calls *= 2;
     }
-    calls *= 4;
+    return calls * 4;
+}
+
+// The time per call of one round of `calls` calls, in seconds.
+template <class F>
+double SecondsPerCallOfRound(F&& fn, long calls) {
+    using Clock = std::chrono::steady_clock;
+    const auto start = Clock::now();
+    for (long i = 0; i < calls; ++i) fn();
+    return std::chrono::duration<double>(Clock::now() - start).count() / static_cast<double>(calls);
+}
+
+// The shortest time per call of `fn`, in seconds, over a few rounds of
+// calls that each last about `round_seconds`.
+template <class F>
+double SecondsPerCall(F&& fn, double round_seconds = 0.01, int rounds = 5) {
+    const long calls = CallsPerRound(fn, round_seconds);
     double best = 1e30;
-    for (int r = 0; r < rounds; ++r) {
-        const auto start = Clock::now();
-        for (long i = 0; i < calls; ++i) fn();
-        best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count() / calls);
-    }
+    for (int r = 0; r < rounds; ++r) best = std::min(best, SecondsPerCallOfRound(fn, calls));
     return best;
 }
 

@@ -5,6 +5,9 @@
 #if defined(__AVX2__)
 #include <immintrin.h>
 
+#include <cstring>
+#include <type_traits>
+
 namespace nesu::DxDraw {
 
 namespace {
@@ -43,6 +46,12 @@ struct V {
     static R Or(R a, R b) { return _mm256_or_si256(a, b); }
     static R Xor(R a, R b) { return _mm256_xor_si256(a, b); }
     static R SubsU8(R a, R b) { return _mm256_subs_epu8(a, b); }
+    // A vector is two quads, the low and the high 128 bits.
+    using Q = __m128i;
+    static constexpr int kQuads = 2;
+    static R FromQuads(Q low, Q high) { return _mm256_set_m128i(high, low); }
+    static Q LowQuad(R v) { return _mm256_castsi256_si128(v); }
+    static Q HighQuad(R v) { return _mm256_extracti128_si256(v, 1); }
 };
 
 #include "dxdraw/dxsurface/fast_rows_simd.h"

@@ -4,6 +4,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 
+#include <cstring>
+#include <type_traits>
+
 namespace nesu::DxDraw {
 
 namespace {
@@ -36,6 +39,12 @@ struct V {
     static R Or(R a, R b) { return _mm_or_si128(a, b); }
     static R Xor(R a, R b) { return _mm_xor_si128(a, b); }
     static R SubsU8(R a, R b) { return _mm_subs_epu8(a, b); }
+    // A vector is one quad.
+    using Q = __m128i;
+    static constexpr int kQuads = 1;
+    static R FromQuads(Q low, Q) { return low; }
+    static Q LowQuad(R v) { return v; }
+    static Q HighQuad(R v) { return v; }
 };
 
 #include "dxdraw/dxsurface/fast_rows_simd.h"

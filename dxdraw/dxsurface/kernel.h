@@ -8,7 +8,9 @@
 // table gives its own formulas' results exactly; the two differ by rounding
 // in places. The tables handed out by PlainKernelTable and MmxKernelTable
 // run the most used kernels through SIMD code where the processor allows;
-// the reference tables are the formula loops alone.
+// the reference tables are the formula loops alone. MmxBlitTable is the MMX
+// table as Blt draws with it: rows of any width, the MMX kernel on their
+// even part and the plain one on an odd last column.
 #pragma once
 
 #include <cstddef>
@@ -35,6 +37,7 @@ inline constexpr bool IsFilledOp(int op) { return (op >= 0 && op <= 5) || op == 
 
 const BltKernelTable& PlainKernelTable();
 const BltKernelTable& MmxKernelTable();
+const BltKernelTable& MmxBlitTable();
 const BltKernelTable& PlainReferenceTable();
 const BltKernelTable& MmxReferenceTable();
 

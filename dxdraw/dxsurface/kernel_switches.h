@@ -38,4 +38,16 @@ inline int ClampLevel(int op, int level) {
 // The AND mask of the colour bytes; the transparency byte always passes.
 inline uint32_t ColorMask(bool color_on, uint32_t color) { return color_on ? (color | 0xFF000000u) : 0xFFFFFFFFu; }
 
+// Whether op 0 gives the same bytes in both tables with these parameters:
+// neither table blends by transparency and both AND the source with the same
+// mask. The MMX table's copy is then the plain one in every column. (Without
+// bit 16 the plain table's alpha is off too; its colour is on for the byte
+// 0x04 alone, the MMX table's always.)
+inline bool CopiesAlikeInBothTables(const BLTPARAM& p) {
+    const bool alpha = (p.flags & BLT_ALPHA) != 0;
+    const bool plain_color = ((p.flags >> 16) & 0xFF) == 0x04;
+    const bool all_ones = (p.color | 0xFF000000u) == 0xFFFFFFFFu;
+    return (!alpha) & (plain_color | all_ones);
+}
+
 }  // namespace nesu::DxDraw

@@ -13,7 +13,6 @@ namespace {
 std::atomic<void*> g_instance{nullptr};
 // Written at start-up on the main thread, before any drawing.
 std::atomic<bool> g_mmx_present{false};
-std::atomic<bool> g_mmx_in_use{false};
 
 // CPUID must exist (the compiler's helper checks that, bit 21 of EFLAGS on
 // 32-bit processors), report function 1, and set bit 23 of EDX there.
@@ -30,20 +29,21 @@ bool DetectMmx() {
 
 }  // namespace
 
+std::atomic<bool> detail::g_mmx_in_use{false};
+
 void InitLibrary(void* instance) { g_instance.store(instance); }
 void* GetLibraryInstance() { return g_instance.load(); }
 
 void InitBlitter() {
     const bool mmx = DetectMmx();
     g_mmx_present.store(mmx);
-    g_mmx_in_use.store(mmx);
+    detail::g_mmx_in_use.store(mmx);
 }
 
 void EnableMMX(int on) {
-    if (g_mmx_present.load()) g_mmx_in_use.store(on != 0);
+    if (g_mmx_present.load()) detail::g_mmx_in_use.store(on != 0);
 }
 
 bool IsMmxPresent() { return g_mmx_present.load(); }
-bool IsMmxInUse() { return g_mmx_in_use.load(); }
 
 }  // namespace nesu::DxDraw

@@ -2,7 +2,15 @@
 // choice between the plain and the MMX kernel table.
 #pragma once
 
+#include <atomic>
+
 namespace nesu::DxDraw {
+
+namespace detail {
+// Written at start-up on the main thread, before any drawing; read by every
+// blit.
+extern std::atomic<bool> g_mmx_in_use;
+}  // namespace detail
 
 // Keeps the program's instance handle for the window classes and dialogs.
 void InitLibrary(void* instance);
@@ -14,6 +22,6 @@ void InitBlitter();
 void EnableMMX(int on);
 
 bool IsMmxPresent();
-bool IsMmxInUse();
+inline bool IsMmxInUse() { return detail::g_mmx_in_use.load(std::memory_order_relaxed); }
 
 }  // namespace nesu::DxDraw

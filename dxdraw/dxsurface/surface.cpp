@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "dxdraw/dxsurface/kernel.h"
+#include "dxdraw/dxsurface/kernel_switches.h"
 #include "dxdraw/dxsurface/library_init.h"
 #include "dxdraw/rect_ops.h"
 #include "lib/debug.h"
@@ -16,6 +17,20 @@ constexpr uint32_t kBltIgnoredBit = 0x20000;
 
 // The area of `r` inside the surface (its clip for a null area).
 RECT AreaOrWhole(const DxSurface& s, const RECT* r) { return r ? IntersectRects(*r, s.GetBounds()) : s.GetBounds(); }
+
+// The row step and the first byte of pixel (x, y) of a 32-bit surface, as
+// the image lays its rows out (bottom-up for a positive header height),
+// worked out here so that a blit pays no calls for them.
+struct Rows32 {
+    uint8_t* first;  // pixel (x, y)
+    ptrdiff_t pitch;
+};
+Rows32 RowsAt(const DxSurface& s, int x, int y) {
+    const auto row = static_cast<ptrdiff_t>(s.GetRowBytes());
+    const bool bottom_up = s.GetHeight() >= 0;
+    const ptrdiff_t stored = bottom_up ? s.GetRowCount() - 1 - y : y;
+    return {s.GetPixels() + stored * row + 4 * static_cast<ptrdiff_t>(x), bottom_up ? -row : row};
+}
 
 }  // namespace
 
@@ -59,14 +74,6 @@ DxSurface* DxSurface::Clone(int mode, const RECT* area) {
 
 void DxSurface::Stretch(const RECT*, DxSurface*, const RECT*) {}
 
-void DxSurface::AddUpdateRect(const RECT* area) {
-    if (!area) {
-        update_ = GetBounds();
-        return;
-    }
-    update_ = IntersectRects(UnionRects(update_, *area), clip_);
-}
-
 int DxSurface32::BltSprite(int x, int y, DxSurface* source, const TEXANIM* frame, const RECT* clip,
                            const BLTPARAM* param) {
     if (!frame) return 0;
@@ -79,34 +86,43 @@ int DxSurface32::Blt(int x, int y, DxSurface* source, const RECT* source_area, c
     // 1. A source with pixels, and a target with pixels to draw into.
     if (!source || !source->HasPixels() || !HasPixels()) return 0;
 
-    // 2. The source area must meet the source; the part of it outside the
-    // source is cut off, and the target origin moves with its left and top.
-    const RECT asked = source_area ? *source_area : source->GetClipRect();
-    if (IsRectEmpty(IntersectRects(asked, source->GetClipRect()))) return 0;
-    const RECT area = IntersectRects(asked, source->GetBounds());
-    if (IsRectEmpty(area)) return 0;
-    const int64_t ox = int64_t{x} + (area.left - int64_t{asked.left});
-    const int64_t oy = int64_t{y} + (area.top - int64_t{asked.top});
+    // 2. The source area must meet the source's clip rectangle; the part of
+    // it outside the source is cut off, and the target origin moves with its
+    // left and top. (The sums below are 64-bit, so no coordinate overflows.)
+    const RECT& source_clip = source->GetClipRect();
+    const RECT& asked = source_area ? *source_area : source_clip;
+    if (std::max(asked.left, source_clip.left) >= std::min(asked.right, source_clip.right) ||
+        std::max(asked.top, source_clip.top) >= std::min(asked.bottom, source_clip.bottom))
+        return 0;
+    const int64_t area_left = std::max(asked.left, 0), area_top = std::max(asked.top, 0);
+    const int64_t area_right = std::min(asked.right, source->GetWidth());
+    const int64_t area_bottom = std::min(asked.bottom, source->GetRowCount());
+    if (area_left >= area_right || area_top >= area_bottom) return 0;
+    const int64_t ox = int64_t{x} + (area_left - asked.left);
+    const int64_t oy = int64_t{y} + (area_top - asked.top);
 
     // 3. The target rectangle, inside the clip and inside this surface.
-    const RECT limit = IntersectRects(clip ? *clip : GetClipRect(), GetBounds());
-    const RECT target = IntersectRects(RectFromXYWH(ox, oy, RectWidth(area), RectHeight(area)), limit);
-    if (IsRectEmpty(target)) return 1;
+    const RECT& limit = clip ? *clip : GetClipRect();
+    const int64_t left = std::max({ox, int64_t{limit.left}, int64_t{0}});
+    const int64_t top = std::max({oy, int64_t{limit.top}, int64_t{0}});
+    const int64_t right = std::min({ox + (area_right - area_left), int64_t{limit.right}, int64_t{GetWidth()}});
+    const int64_t bottom = std::min({oy + (area_bottom - area_top), int64_t{limit.bottom}, int64_t{GetRowCount()}});
+    // 6. (with 3) An empty target draws nothing.
+    if (left >= right || top >= bottom) return 1;
+    const RECT target{static_cast<int32_t>(left), static_cast<int32_t>(top), static_cast<int32_t>(right),
+                      static_cast<int32_t>(bottom)};
+    const int width = target.right - target.left;
+    const int height = target.bottom - target.top;
 
     // 4. The source pixel that lands on the target's top-left corner.
-    const int sx = static_cast<int>(area.left + (target.left - ox));
-    const int sy = static_cast<int>(area.top + (target.top - oy));
+    const int sx = static_cast<int>(area_left + (target.left - ox));
+    const int sy = static_cast<int>(area_top + (target.top - oy));
 
     // 5. The working parameters.
     BLTPARAM work = param ? *param : BLTPARAM{};
     work.flags &= ~kBltIgnoredBit;
     work.color |= 0xFF000000u;
     if (!(work.flags & BLT_COLOR)) work.color = 0xFFFFFFFFu;
-
-    // 6.
-    const int width = static_cast<int>(RectWidth(target));
-    const int height = static_cast<int>(RectHeight(target));
-    if (width < 1 || height < 1) return 1;
 
     // 7. Constant opacity 0 draws nothing, 256 is a copy.
     uint32_t index = work.flags & BLT_INDEXMASK;
@@ -117,38 +133,30 @@ int DxSurface32::Blt(int x, int y, DxSurface* source, const RECT* source_area, c
     if (index >= 64) return 0;
 
     // 8. Ops 5 and 6 read a mask that must cover the source rectangle.
-    const uint8_t* mask = nullptr;
-    ptrdiff_t mask_pitch = 0;
+    Rows32 mask{nullptr, 0};
     const uint32_t op = index & 15;
     if (op == 5 || op == 6) {
-        DxSurface* m = work.mask;
+        const DxSurface* m = work.mask;
         if (!m || !m->HasPixels() || m->GetBitCount() != 32 || sx + width > m->GetWidth() ||
             sy + height > m->GetRowCount())
             return 0;
-        mask = m->GetPixelAddress(sx, sy);
-        mask_pitch = m->GetPitch();
+        mask = RowsAt(*m, sx, sy);
     }
 
     // 9. The kernel: MMX for the even part of each row, plain for an odd
-    // last column; the plain table alone without MMX.
-    uint8_t* dst = GetPixelAddress(target.left, target.top);
-    const uint8_t* src = source->GetPixelAddress(sx, sy);
-    const ptrdiff_t dst_pitch = GetPitch();
-    const ptrdiff_t src_pitch = source->GetPitch();
-    const BltKernel plain = PlainKernelTable().entry[index];
-    const BltKernel mmx = MmxKernelTable().entry[index];
-    if (IsMmxInUse() && mmx) {
-        const int even = width & ~1;
-        if (even >= 2) mmx(dst, src, mask, even, &work, dst_pitch, src_pitch, mask_pitch, height);
-        if ((width & 1) && plain) {
-            plain(dst + 4 * even, src + 4 * even, mask ? mask + 4 * even : nullptr, 1, &work, dst_pitch, src_pitch,
-                  mask_pitch, height);
-        }
-    } else if (plain) {
-        plain(dst, src, mask, width, &work, dst_pitch, src_pitch, mask_pitch, height);
-    } else {
-        return 0;
-    }
+    // last column (both in the MMX blit table's entry); the plain table alone
+    // without MMX, and for copies that give the same bytes in both tables.
+    static const BltKernelTable& plain_table = PlainKernelTable();
+    static const BltKernelTable& mmx_table = MmxBlitTable();
+    const BltKernel mmx = mmx_table.entry[index];
+    // Worked out without branches, so that both tables' copies pay the same.
+    const bool alike = (op == 0) & CopiesAlikeInBothTables(work);
+    const bool by_mmx = (mmx != nullptr) & IsMmxInUse() & (!alike);
+    const BltKernel kernel = by_mmx ? mmx : plain_table.entry[index];
+    if (!kernel) return 0;
+    const Rows32 to = RowsAt(*this, target.left, target.top);
+    const Rows32 from = RowsAt(*source, sx, sy);
+    kernel(to.first, from.first, mask.first, width, &work, to.pitch, from.pitch, mask.pitch, height);
 
     // 10.
     AddUpdateRect(&target);

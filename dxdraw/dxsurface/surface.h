@@ -13,6 +13,7 @@
 #include "dxdraw/dxsurface/blit_param.h"
 #include "dxdraw/dxsurface/texanim.h"
 #include "dxdraw/image/image.h"
+#include "dxdraw/rect_ops.h"
 #include "lib/geometry.h"
 
 namespace nesu::DxDraw {
@@ -56,7 +57,9 @@ public:
 
     // Adds `area` to the update rectangle and keeps it inside the clip
     // rectangle; null makes the whole surface the update rectangle.
-    void AddUpdateRect(const RECT* area);
+    void AddUpdateRect(const RECT* area) {
+        update_ = area ? IntersectRects(UnionRects(update_, *area), clip_) : GetBounds();
+    }
 
     uint32_t GetRefCount() const { return ref_count_; }
     // The area blits may write when they are given no clip.

@@ -57,6 +57,8 @@ TEST(BltTest, ClipTable) {
         {"everything clipped away", 9, 0, false, {}, false, {}, 1, {}, 0, 0},
         {"empty clip", 0, 0, false, {}, true, {2, 2, 2, 2}, 1, {}, 0, 0},
         {"far away", 2147483000, -2147483000, false, {}, false, {}, 1, {}, 0, 0},
+        {"area from far left to a far right", 2147483000, 0, true, {INT32_MIN, 0, 2, 2}, false, {}, 1, {}, 0, 0},
+        {"area from far up to a far bottom", 0, 2147483000, true, {0, INT32_MIN, 2, 2}, false, {}, 1, {}, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
