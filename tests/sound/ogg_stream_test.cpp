@@ -129,19 +129,23 @@ TEST_F(OggStreamTest, AStreamWithNoKnownLengthIsRefused) {
     EXPECT_EQ(control->GetDataSize(), 0u);
 }
 
-// A stream of the encoder whose first codebook has one code length
-// changed, so that its codes overfill the code space (kept as a seed of
-// the Ogg fuzz target, behind the byte that chooses the archive). It
-// opened, and its first decode died of SIGFPE inside the library.
+// Streams of the encoder whose first codebook has one code length changed,
+// so that its codes overfill the code space, the second with bytes before
+// its first page (both kept as seeds of the Ogg fuzz target, behind the
+// byte that chooses the archive). They opened, and their first decode died
+// of SIGFPE inside the library.
 TEST_F(OggStreamTest, AStreamWhoseCodebookTheLibraryCannotSetUpIsRefused) {
-    std::ifstream in(NESU_SOURCE_ROOT "fuzz/corpus/fuzz_ogg_stream/incomplete_codebook_loop_folder", std::ios::binary);
-    std::vector<uint8_t> seed((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    ASSERT_GT(seed.size(), 1u);
-    files_->folder.Write("broken.ogg", std::vector<uint8_t>(seed.begin() + 1, seed.end()));
-    for (Source s : {Source::File, Source::DirMember}) {
-        ComPtr<IStreamControl> control(CreateOggStreamControl(Reader(s)));
-        EXPECT_EQ(control->Open(Name(s, "broken")), 0);
-        EXPECT_EQ(control->GetReader()->GetSize(), 0u);
+    for (const char* seed_name : {"incomplete_codebook_loop_folder", "bytes_before_the_first_page"}) {
+        SCOPED_TRACE(seed_name);
+        std::ifstream in(std::string(NESU_SOURCE_ROOT "fuzz/corpus/fuzz_ogg_stream/") + seed_name, std::ios::binary);
+        std::vector<uint8_t> seed((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ASSERT_GT(seed.size(), 1u);
+        files_->folder.Write("broken.ogg", std::vector<uint8_t>(seed.begin() + 1, seed.end()));
+        for (Source s : {Source::File, Source::DirMember}) {
+            ComPtr<IStreamControl> control(CreateOggStreamControl(Reader(s)));
+            EXPECT_EQ(control->Open(Name(s, "broken")), 0);
+            EXPECT_EQ(control->GetReader()->GetSize(), 0u);
+        }
     }
 }
 
