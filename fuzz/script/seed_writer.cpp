@@ -7,13 +7,11 @@
 //   save_fuzz_seeds <fuzz/corpus folder>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
+#include "fuzz/seed_writer.h"
 #include "lib/text.h"
 #include "script/save_records.h"
 
@@ -22,7 +20,7 @@ namespace {
 using namespace nesu;
 using Bytes = std::vector<uint8_t>;
 
-std::filesystem::path g_dir;
+nesu::fuzz::SeedWriter g_seeds;
 
 void Record(Bytes& seed, uint8_t tag, const Bytes& body) {
     seed.push_back(tag);
@@ -31,11 +29,7 @@ void Record(Bytes& seed, uint8_t tag, const Bytes& body) {
     seed.insert(seed.end(), body.begin(), body.end());
 }
 
-void Save(const std::string& name, const Bytes& seed) {
-    std::filesystem::create_directories(g_dir);
-    std::ofstream(g_dir / name, std::ios::binary)
-        .write(reinterpret_cast<const char*>(seed.data()), static_cast<std::streamsize>(seed.size()));
-}
+void Save(const std::string& name, const Bytes& seed) { g_seeds.Save("fuzz_save_dat", name, seed); }
 
 template <class T>
 Bytes Of(const T& value) {
@@ -102,11 +96,7 @@ PAGESTATE State(uint8_t kind, const char* name) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <corpus folder>\n", argv[0]);
-        return 2;
-    }
-    g_dir = std::filesystem::path(argv[1]) / "fuzz_save_dat";
+    if (!g_seeds.Start(argc, argv)) return 2;
     const PAGESTATE played[PAGE_RECORD_COUNT] = {State(2, "EVA0100"), State(1, "A0101"), State(1, "BGM01"),
                                                 State(2, "SE01"), State(1, "SE02")};
     const PAGESTATE black[PAGE_RECORD_COUNT] = {};

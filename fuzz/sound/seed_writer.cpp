@@ -7,28 +7,24 @@
 //   sound_fuzz_seeds <fuzz/corpus folder>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <initializer_list>
 #include <string>
 #include <vector>
 
+#include "fuzz/seed_writer.h"
 #include "tools/sound_writers/sound_writers.h"
 
 using nesu::sounds::Bytes;
 
 namespace {
 
-std::filesystem::path g_root;
+nesu::fuzz::SeedWriter g_seeds;
 
+// A seed: the byte that chooses the archive, then the file.
 void Save(const std::string& target, const std::string& name, uint8_t first, const Bytes& bytes) {
-    const std::filesystem::path dir = g_root / target;
-    std::filesystem::create_directories(dir);
     Bytes seed{first};
     seed.insert(seed.end(), bytes.begin(), bytes.end());
-    std::ofstream(dir / name, std::ios::binary)
-        .write(reinterpret_cast<const char*>(seed.data()), static_cast<std::streamsize>(seed.size()));
+    g_seeds.Save(target, name, seed);
 }
 
 std::vector<float> Sine(uint32_t frames, int channels, int rate) {
@@ -79,11 +75,7 @@ Bytes Riff(std::initializer_list<Bytes> chunks) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <corpus folder>\n", argv[0]);
-        return 2;
-    }
-    g_root = argv[1];
+    if (!g_seeds.Start(argc, argv)) return 2;
     using nesu::sounds::EncodeVorbis;
     using nesu::sounds::WriteWave;
 
