@@ -202,8 +202,8 @@ TEST(VorbisSetup, CodebooksTheLibraryCannotDecodeWithAreFound) {
                                                 .Bits(1, 4).Bits(0, 32).Bits(0, 32).Bits(2, 4).Bits(0, 1).Bits(5, 3).Bits(6, 3)
                                                 .Book(1, 2).Lengths({1, 2})
                                                 .bytes();
-    std::vector<uint8_t> cut = one(1, {2, 2, 2, 2});
-    cut.resize(cut.size() - 2);
+    const std::vector<uint8_t> whole = one(1, {2, 2, 2, 2});
+    const std::vector<uint8_t> cut(whole.begin(), whole.end() - 2);
     std::vector<uint8_t> id_header = one(1, {1, 1, 1});
     id_header[0] = 1;
 
