@@ -25,8 +25,10 @@ if(NESU_FUZZ)
     message(FATAL_ERROR "NESU_FUZZ needs clang (CXX=clang++)")
   endif()
   # Every library is instrumented for coverage; the fuzz executables add
-  # the libFuzzer main themselves.
-  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+  # the libFuzzer main themselves. Undefined behaviour ends the run, so that
+  # the fuzzer keeps it as a finding.
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
+                      -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
 endif()
 

@@ -54,7 +54,9 @@ const char16_t* CmdLine::NextArg() {
 
 namespace {
 
-constexpr char16_t kEnd = 0xFFFF;  // stands for the end of the text
+// Stands for the end of the text: no UTF-16 unit has this value, so every
+// unit of an argument (U+FFFF too) is read as itself.
+constexpr char32_t kEnd = 0x10000;
 
 // Reads one token of text from position i on, by the token rules; a
 // response file also ends tokens and quoted runs at a line feed and takes
@@ -62,20 +64,20 @@ constexpr char16_t kEnd = 0xFFFF;  // stands for the end of the text
 // whether the end of the text ended the token.
 template <class Put>
 bool ScanToken(std::u16string_view text, size_t& i, bool response_file, Put put, bool* hit_end) {
-    auto at = [&](size_t k) -> char16_t {
+    auto at = [&](size_t k) -> char32_t {
         if (k >= text.size()) return kEnd;
         // On the command line a NUL ends the text as the terminator would.
         if (!response_file && text[k] == 0) return kEnd;
         return text[k];
     };
-    auto separates = [&](char16_t c) {
+    auto separates = [&](char32_t c) {
         return c == u' ' || c == u'\t' || (response_file && (c == u'\r' || c == u'\n'));
     };
     while (separates(at(i))) ++i;
     *hit_end = at(i) == kEnd;
     if (*hit_end) return false;
     for (;;) {
-        char16_t c = at(i);
+        const char32_t c = at(i);
         if (c == kEnd) {
             *hit_end = true;
             return true;
@@ -95,7 +97,7 @@ bool ScanToken(std::u16string_view text, size_t& i, bool response_file, Put put,
             i += 2;
             continue;
         }
-        put(c);
+        put(text[i]);
         ++i;
     }
 }

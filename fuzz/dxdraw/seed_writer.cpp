@@ -15,20 +15,16 @@
 #include <tuple>
 #include <utility>
 
+#include "fuzz/seed_writer.h"
 #include "tools/picture_writers/picture_writers.h"
 
 using nesu::pictures::Bytes;
 
 namespace {
 
-std::filesystem::path g_root;
+nesu::fuzz::SeedWriter g_seeds;
 
-void Save(const std::string& target, const std::string& name, const Bytes& bytes) {
-    const std::filesystem::path dir = g_root / target;
-    std::filesystem::create_directories(dir);
-    std::ofstream(dir / name, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
+void Save(const std::string& target, const std::string& name, const Bytes& bytes) { g_seeds.Save(target, name, bytes); }
 
 Bytes Ramp(size_t n, int step) {
     Bytes b(n);
@@ -48,11 +44,7 @@ Bytes RowsApart(const Bytes& bmp, uint8_t k) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <corpus folder>\n", argv[0]);
-        return 2;
-    }
-    g_root = argv[1];
+    if (!g_seeds.Start(argc, argv)) return 2;
     using nesu::pictures::BmpPicture;
     using nesu::pictures::JpegOptions;
     using nesu::pictures::PngPicture;

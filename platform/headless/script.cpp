@@ -45,6 +45,8 @@ bool ParseNumber(std::string_view word, long long& out) {
         base = 16;
         word.remove_prefix(2);
     }
+    // One sign at most: from_chars would take another one after it.
+    if (word.empty() || word.front() == '-' || word.front() == '+') return false;
     long long v = 0;
     auto [p, ec] = std::from_chars(word.data(), word.data() + word.size(), v, base);
     if (ec != std::errc() || p != word.data() + word.size()) return false;

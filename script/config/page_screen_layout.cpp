@@ -32,6 +32,10 @@ TEXANIM PageScreenLayout::ThumbFrame(int g, bool hover) const {
     return AreaFrame(hover ? hoverX : 0, Clamp(int64_t{g} * rowPitch), thumbWidth, thumbHeight);
 }
 
+RECT PageScreenLayout::ItemHitRect(const PageItemLayout& item) const {
+    return DxDraw::RectFromXYWH(item.pos.x, item.pos.y, thumbWidth, thumbHeight);
+}
+
 PageScreenLayout ReadPageScreenLayout(std::u16string_view screen) {
     std::unique_ptr<XML::Node> root = ReadConfigFile();
     const XML::Node& element = RequireElement(*root, screen, u"");

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "dxdraw/dxsurface/texanim.h"
+#include "dxdraw/rect_ops.h"
 #include "lib/geometry.h"
 
 namespace nesu {
@@ -23,7 +24,8 @@ struct PageButtonLayout {
 
     TEXANIM NormalFrame() const;
     TEXANIM HoverFrame() const;
-    RECT HitRect() const { return {x, y, x + w, y + h}; }
+    // Its right and bottom edges stay in the int range, as the frames' do.
+    RECT HitRect() const { return DxDraw::RectFromXYWH(x, y, w, h); }
 };
 
 enum PageScreenButton : int { PAGEBUTTON_EXIT = 0, PAGEBUTTON_PREV = 1, PAGEBUTTON_NEXT = 2, kPageButtonCount = 3 };
@@ -55,6 +57,9 @@ struct PageScreenLayout {
     int TotalItems() const;
     // The thumbnail frame of running number g, normal or hovered.
     TEXANIM ThumbFrame(int g, bool hover) const;
+    // Where the item takes clicks: its thumbnail's place on the screen,
+    // its right and bottom edges kept in the int range.
+    RECT ItemHitRect(const PageItemLayout& item) const;
 };
 
 // Reads the element (kCgAlbumElement or kScenePlayElement) of config.xml.

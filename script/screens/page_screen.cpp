@@ -88,9 +88,7 @@ void PageScreen::Build(Page& page) {
         const TEXANIM hover = unlocked ? layout_.ThumbFrame(row, true) : locked;
         items[i]->SetSurface(page.thumbs.get());
         items[i]->SetSpriteInfo(&normal);
-        page.menu.AddEntry(items[i], normal, hover,
-                           RECT{item.pos.x, item.pos.y, item.pos.x + layout_.thumbWidth,
-                                item.pos.y + layout_.thumbHeight});
+        page.menu.AddEntry(items[i], normal, hover, layout_.ItemHitRect(item));
     }
 }
 

@@ -1,13 +1,16 @@
 #include "sound/stream/ogg_stream_control.h"
 
+#include <ogg/ogg.h>
 #include <vorbis/vorbisfile.h>
 
 #include <climits>
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "sound/sound_manager.h"
+#include "sound/stream/vorbis_setup.h"
 
 namespace nesu {
 
@@ -41,6 +44,66 @@ long OggTellCallback(void* source) {
 
 int OggCloseCallback(void*) { return 0; }
 
+// The most bytes of one logical stream's headers that are looked at; a
+// stream with longer headers is refused.
+constexpr int64_t kMaxHeaderBytes = int64_t{16} << 20;
+
+// Whether the first three packets of the logical stream `serial` in `bytes`
+// (its header pages, as the library found them) are there and have a setup
+// the library can decode with (see vorbis_setup.h).
+bool SetupDecodable(const std::vector<uint8_t>& bytes, long serial) {
+    ogg_sync_state sync;
+    ogg_sync_init(&sync);
+    ogg_stream_state stream;
+    ogg_stream_init(&stream, static_cast<int>(serial));
+    bool decodable = true;
+    int packets = 0;
+    char* room = ogg_sync_buffer(&sync, static_cast<long>(bytes.size()));
+    if (room != nullptr) {
+        std::memcpy(room, bytes.data(), bytes.size());
+        ogg_sync_wrote(&sync, static_cast<long>(bytes.size()));
+        ogg_page page;
+        int got_page = 0;
+        while (packets < 3 && (got_page = ogg_sync_pageout(&sync, &page)) != 0) {
+            // (-1: bytes that are no page were skipped, as the library skips them.)
+            if (got_page < 0 || ogg_page_serialno(&page) != static_cast<int>(serial)) continue;
+            ogg_stream_pagein(&stream, &page);
+            ogg_packet packet;
+            int got = 0;
+            while (packets < 3 && (got = ogg_stream_packetout(&stream, &packet)) != 0) {
+                if (got < 0) continue;  // a hole: the library refuses the headers itself
+                ++packets;
+                if (!VorbisSetupDecodable(packet.packet, static_cast<size_t>(packet.bytes))) decodable = false;
+            }
+        }
+    }
+    ogg_stream_clear(&stream);
+    ogg_sync_clear(&sync);
+    return decodable && packets == 3;
+}
+
+// Reads the headers of every logical stream the library found (a seekable
+// stream: where each begins and where its audio begins) and looks at their
+// setup; the reader is put back where it stood.
+bool HeadersDecodable(OggVorbis_File& file, IStreamReader* reader) {
+    if (file.offsets == nullptr || file.dataoffsets == nullptr || file.serialnos == nullptr) return false;
+    const int64_t resume = reader->Tell();
+    bool decodable = true;
+    for (int link = 0; link < file.links && decodable; ++link) {
+        const int64_t begin = file.offsets[link];
+        const int64_t bytes = file.dataoffsets[link] - begin;
+        if (bytes <= 0 || bytes > kMaxHeaderBytes || reader->Seek(begin, 0) != begin) {
+            decodable = false;
+            break;
+        }
+        std::vector<uint8_t> headers(static_cast<size_t>(bytes));
+        headers.resize(reader->Read(headers.data(), static_cast<uint32_t>(headers.size())));
+        decodable = SetupDecodable(headers, file.serialnos[link]);
+    }
+    if (resume >= 0) reader->Seek(resume, 0);
+    return decodable;
+}
+
 }  // namespace
 
 IStreamControl* CreateOggStreamControl(IStreamReader* reader) {
@@ -70,8 +133,9 @@ int CStreamControl_Ogg::Open(std::u16string_view name) {
     const ogg_int64_t samples = ov_pcm_total(&m_pSource->file, -1);
     if (!info || info->channels <= 0 || info->channels > 0xFFFF / 2 || info->rate <= 0 ||
         static_cast<unsigned long>(info->rate) > UINT32_MAX ||
-        samples < 0) {
-        // No format, or no length: not a stream that can be played.
+        samples < 0 || !HeadersDecodable(m_pSource->file, m_pReader)) {
+        // No format, no length, or a setup the library cannot decode with:
+        // not a stream that can be played.
         Close();
         return 0;
     }

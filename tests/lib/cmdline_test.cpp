@@ -40,6 +40,7 @@ TEST(CmdLine, TokenTable) {
         {u"a\tb  c ", {u"a", u"b", u"c"}},
         {u"\"\" x", {u"", u"x"}},
         {u"trail\\", {u"trail\\"}},
+        {u"a\uFFFFb \"\uFFFF\" c", {u"a\uFFFFb", u"\uFFFF", u"c"}},  // U+FFFF is a character like any
     };
     for (const auto& c : cases) EXPECT_EQ(Split(c.line), c.want) << nesu::Utf16ToUtf8(c.line);
 }
@@ -114,7 +115,7 @@ TEST_F(ResponseFileTest, MissingFileEndsTheProcessWithCodeOne) {
 TEST(JoinCommandLine, RoundTripsEveryArgument) {
     std::vector<std::u16string> args = {
         u"-w", u"with space", u"", u"quote\"inside", u"back\\slash", u"ends with\\",
-        u"\\\"", u"tab\there", u"\"", U("日本語 パス"),
+        u"\\\"", u"tab\there", u"\"", U("日本語 パス"), u"non\uFFFFcharacter", u"last",
     };
     std::u16string line = JoinCommandLine(u"/opt/nesu dir/nesu", args);
     CmdLine cmd(line);

@@ -2,9 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
 
 #include "sound/stream/ogg_stream_control.h"
 #include "sound/stream/stream_reader.h"
+#include "sound/stream/vorbis_setup.h"
 #include "tests/sound/sound_fixture.h"
 
 namespace nesu::test {
@@ -124,6 +127,107 @@ TEST_F(OggStreamTest, AStreamWithNoKnownLengthIsRefused) {
     ComPtr<IStreamControl> control(CreateOggStreamControl(new UnseekableReader(CreateStreamFileReader())));
     EXPECT_EQ(control->Open(files_->Path("stereo")), 0);
     EXPECT_EQ(control->GetDataSize(), 0u);
+}
+
+// Streams of the encoder whose first codebook has one code length changed,
+// so that its codes overfill the code space, the second with bytes before
+// its first page (both kept as seeds of the Ogg fuzz target, behind the
+// byte that chooses the archive). They opened, and their first decode died
+// of SIGFPE inside the library.
+TEST_F(OggStreamTest, AStreamWhoseCodebookTheLibraryCannotSetUpIsRefused) {
+    for (const char* seed_name : {"incomplete_codebook_loop_folder", "bytes_before_the_first_page"}) {
+        SCOPED_TRACE(seed_name);
+        std::ifstream in(std::string(NESU_SOURCE_ROOT "fuzz/corpus/fuzz_ogg_stream/") + seed_name, std::ios::binary);
+        std::vector<uint8_t> seed((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ASSERT_GT(seed.size(), 1u);
+        files_->folder.Write("broken.ogg", std::vector<uint8_t>(seed.begin() + 1, seed.end()));
+        for (Source s : {Source::File, Source::DirMember}) {
+            ComPtr<IStreamControl> control(CreateOggStreamControl(Reader(s)));
+            EXPECT_EQ(control->Open(Name(s, "broken")), 0);
+            EXPECT_EQ(control->GetReader()->GetSize(), 0u);
+        }
+    }
+}
+
+// Setup headers as bits, lowest bit first, as Vorbis packs them.
+class SetupWriter {
+public:
+    SetupWriter() {
+        for (char c : std::string_view("\x05vorbis", 7)) bytes_.push_back(static_cast<uint8_t>(c));
+    }
+    SetupWriter& Bits(uint32_t value, int n) {
+        for (int i = 0; i < n; ++i, ++bit_) {
+            if (bit_ % 8 == 0) bytes_.push_back(0);
+            if ((value >> i) & 1) bytes_.back() |= static_cast<uint8_t>(1u << (bit_ % 8));
+        }
+        return *this;
+    }
+    // A codebook head: sync, dimensions, entries.
+    SetupWriter& Book(uint32_t dim, uint32_t entries) { return Bits(0x564342, 24).Bits(dim, 16).Bits(entries, 24); }
+    // Unordered lengths (0: an unused entry, which makes the book sparse),
+    // then no lookup table.
+    SetupWriter& Lengths(std::initializer_list<int> lengths) {
+        bool sparse = false;
+        for (int l : lengths) sparse |= l == 0;
+        Bits(0, 1).Bits(sparse, 1);
+        for (int l : lengths) {
+            if (sparse) Bits(l != 0, 1);
+            if (l != 0) Bits(static_cast<uint32_t>(l - 1), 5);
+        }
+        return Bits(0, 4);
+    }
+    std::vector<uint8_t> bytes() const { return bytes_; }
+
+private:
+    std::vector<uint8_t> bytes_;
+    int bit_ = 0;
+};
+
+TEST(VorbisSetup, CodebooksTheLibraryCannotDecodeWithAreFound) {
+    auto one = [](uint32_t dim, std::initializer_list<int> lengths) {
+        return SetupWriter().Bits(0, 8).Book(dim, static_cast<uint32_t>(lengths.size())).Lengths(lengths).bytes();
+    };
+    // Ordered lengths: 1 code of length 1, 1 of length 2, 2 of length 3
+    // (runs read with as many bits as the entries left need).
+    const std::vector<uint8_t> ordered =
+        SetupWriter().Bits(0, 8).Book(1, 4).Bits(1, 1).Bits(0, 5).Bits(1, 3).Bits(1, 2).Bits(2, 2).Bits(0, 4).bytes();
+    const std::vector<uint8_t> ordered_short =
+        SetupWriter().Bits(0, 8).Book(1, 4).Bits(1, 1).Bits(0, 5).Bits(1, 3).Bits(1, 2).Bits(1, 2).Bits(1, 1).Bits(0, 4).bytes();
+    // A good book with a lookup table of type 1 (2 values of 3 bits for 4
+    // entries of 2 dimensions), then a bad one.
+    const std::vector<uint8_t> second_bad = SetupWriter()
+                                                .Bits(1, 8)
+                                                .Book(2, 4)
+                                                .Bits(0, 1).Bits(0, 1).Bits(1, 5).Bits(1, 5).Bits(1, 5).Bits(1, 5)
+                                                .Bits(1, 4).Bits(0, 32).Bits(0, 32).Bits(2, 4).Bits(0, 1).Bits(5, 3).Bits(6, 3)
+                                                .Book(1, 2).Lengths({1, 2})
+                                                .bytes();
+    const std::vector<uint8_t> whole = one(1, {2, 2, 2, 2});
+    const std::vector<uint8_t> cut(whole.begin(), whole.end() - 2);
+    std::vector<uint8_t> id_header = one(1, {1, 1, 1});
+    id_header[0] = 1;
+
+    const struct {
+        const char* what;
+        std::vector<uint8_t> packet;
+        bool decodable;
+    } cases[] = {
+        {"a complete code", one(1, {2, 2, 2, 2}), true},
+        {"unused entries beside a complete code", one(4, {1, 0, 1, 0}), true},
+        {"no used entry", one(1, {0, 0, 0}), true},
+        {"one entry of one bit", one(1, {1}), true},
+        {"complete runs of lengths", ordered, true},
+        {"too many codes", one(1, {1, 1, 2}), false},
+        {"too few codes", one(1, {1, 2}), false},
+        {"one entry of two bits", one(1, {2}), false},
+        {"runs that leave code space", ordered_short, false},
+        {"no dimensions", one(0, {1, 1}), false},
+        {"a bad book after a good one", second_bad, false},
+        {"a packet cut short (the library refuses it)", cut, true},
+        {"not a setup header", id_header, true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(VorbisSetupDecodable(c.packet.data(), c.packet.size()), c.decodable) << c.what;
 }
 
 TEST_F(OggStreamTest, FilesAndArchiveMembersGiveTheSamePcm) {

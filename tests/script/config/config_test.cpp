@@ -276,6 +276,23 @@ TEST_F(ConfigFileTest, TheCgAlbumLayout) {
     EXPECT_EQ(replay.pages[0].items[0].flag, u"scene01");
 }
 
+TEST_F(ConfigFileTest, HitRectanglesStopAtTheEndsOfTheIntRange) {
+    // Far-off places and sizes: the edges stay at the ends of the range
+    // instead of wrapping round to the other side of the screen.
+    std::string text = Replaced(kConfig, "exit=\"700,540,80,40,0,600,80,600\"",
+                                "exit=\"2147483647,2147483600,2147483647,100,0,0,0,0\"");
+    text = Replaced(text, "prev=\"20,540,60,40,0,640,60,640\"", "prev=\"-2147483648,-10,-1,-2147483648,0,0,0,0\"");
+    text = Replaced(text, "height=\"90\"", "height=\"2147483647\"");
+    text = Replaced(text, "<cg pos=\"40,60\" flag=\"EVC\">", "<cg pos=\"2147483600,-2147483648\" flag=\"EVC\">");
+    auto archive = Archive(text);
+    const PageScreenLayout album = ReadPageScreenLayout(kCgAlbumElement);
+    EXPECT_EQ(album.buttons[PAGEBUTTON_EXIT].HitRect(), (RECT{2147483647, 2147483600, 2147483647, 2147483647}));
+    EXPECT_EQ(album.buttons[PAGEBUTTON_PREV].HitRect(), (RECT{-2147483647 - 1, -10, -2147483647 - 1, -2147483647 - 1}));
+    EXPECT_EQ(album.buttons[PAGEBUTTON_NEXT].HitRect(), (RECT{100, 540, 160, 580}));
+    EXPECT_EQ(album.ItemHitRect(album.pages[1].items[0]), (RECT{2147483600, -2147483647 - 1, 2147483647, -1}));
+    EXPECT_EQ(album.ItemHitRect(album.pages[0].items[1]), (RECT{200, 60, 340, 2147483647}));
+}
+
 TEST_F(ConfigFileTest, BrokenFilesNameWhatIsWrong) {
     enum Reader { System, Faces, Album, Replay };
     struct Case {
