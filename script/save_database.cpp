@@ -276,7 +276,10 @@ int SaveDatabase::ReadHeader(int number, SAVEDATA2* out) {
     st.BindInt(1, number);
     st.StepToRow();
     const std::span<const uint8_t> stored = st.Column(0);
-    if (stored.size() != sizeof(SAVEDATA2)) st.Fail();
+    // The database has nothing to say of a row of the wrong length (its
+    // last message would be about the step that found the row).
+    if (stored.size() != sizeof(SAVEDATA2))
+        throw MakeException(kSaveDatabaseSource, __LINE__, kExceptionError, u"%s", kDamagedSlotText);
     std::memcpy(out, stored.data(), sizeof(SAVEDATA2));
     return 1;
 }

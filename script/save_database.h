@@ -38,6 +38,9 @@ namespace nesu {
 // The source named by every error of the save database.
 inline constexpr std::u16string_view kSaveDatabaseSource = u"script/scr_gui";
 inline constexpr std::u16string_view kSaveFileName = u"save.dat";
+// The message of a slot header that is stored damaged (of the wrong length,
+// or with contents no save writes); the list shows it in the slot's line.
+inline constexpr std::u16string_view kDamagedSlotText = u"データが壊れています";
 
 // Numbers of the slot rows: 1..99 the save dialog's slots, 91..99 of them
 // the quick-save ring.

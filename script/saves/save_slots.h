@@ -19,6 +19,7 @@
 #include <string>
 #include <string_view>
 
+#include "script/save_database.h"
 #include "script/save_records.h"
 
 namespace nesu {
@@ -82,8 +83,6 @@ inline constexpr std::u16string_view kLoadFailedText = u"ロードできませ�
 inline constexpr std::u16string_view kDeleteFailedText = u"削除できませんでした。";
 inline constexpr std::u16string_view kCommentFailedText = u"コメントを修正できませんでした。";
 inline constexpr std::u16string_view kListFailedText = u"セーブデータを読み込めませんでした。";
-// What the list shows of a damaged slot, and the detail of its load's box.
-inline constexpr std::u16string_view kDamagedSlotText = u"データが壊れています";
 // "<what failed>\n<detail>" (a line feed ending the detail is dropped).
 std::u16string SlotErrorText(std::u16string_view what, std::u16string_view detail);
 

@@ -398,7 +398,9 @@ TEST_F(SaveDatabaseTest, ShortHeadersAreAnErrorForReadAndPaddedByUpdateComment) 
     }
     SaveDatabaseSession session(db_);
     auto header = std::make_unique<SAVEDATA2>();
-    ExpectSaveError(Thrown([&] { db_.ReadHeader(9, header.get()); }), u"another row available");
+    // A row of the wrong length is damaged (the database's own last message
+    // would speak of the step that found the row).
+    ExpectSaveError(Thrown([&] { db_.ReadHeader(9, header.get()); }), kDamagedSlotText);
     ExpectSaveError(Thrown([&] { db_.ReadHeader(10, header.get()); }), u"no more rows available");
     AssertionCapture asserts;
     EXPECT_EQ(db_.UpdateComment(9, "Z"), 1);
