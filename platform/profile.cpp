@@ -178,6 +178,10 @@ std::string ProfileFile::ToBytes() const {
         text += lines_[i];
         if (i + 1 < lines_.size() || final_newline_) text += eol;
     }
+    // A U+FEFF that begins the text is a character of the first line (the
+    // mark of the file it came from has gone); written bare it would read
+    // as the mark of a UTF-8 file, so it goes behind one.
+    if (!text.empty() && text.front() == u'\uFEFF') return "\xEF\xBB\xBF" + Utf16ToUtf8(text);
     return Utf16ToUtf8(text);
 }
 

@@ -169,6 +169,24 @@ TEST(ProfileWrite, KeepsCrlfAndWritesCp932FilesBackAsUtf8) {
     EXPECT_EQ(empty.ToBytes(), "[nesu]\nA=1\n");
 }
 
+TEST(ProfileWrite, AFileWrittenBackReadsAsItDidBefore) {
+    // A U+FEFF after the mark of a UTF-16 file makes the line no section
+    // line; the file written back must not turn it into one.
+    std::string le = "\xFF\xFE";
+    for (char16_t c : std::u16string(u"\uFEFF[nesu]\nStreamSize=8\n[nesu]\nStreamSize=2\n")) {
+        le += static_cast<char>(c & 0xFF);
+        le += static_cast<char>(c >> 8);
+    }
+    for (const std::string& bytes : {le, std::string("\xEF\xBB\xBF\xEF\xBB\xBF[nesu]\nStreamSize=8\n[nesu]\nStreamSize=2\n")}) {
+        ProfileFile f = ProfileFile::FromBytes(bytes);
+        ASSERT_EQ(f.Get(u"nesu", u"StreamSize", u""), u"2");
+        f.Set(u"nesu", u"SkipFrame", u"1");
+        const ProfileFile again = ProfileFile::FromBytes(f.ToBytes());
+        EXPECT_EQ(again.Get(u"nesu", u"StreamSize", u""), u"2");
+        EXPECT_EQ(again.Get(u"nesu", u"SkipFrame", u""), u"1");
+    }
+}
+
 TEST(ProfileFiles, ReadAndWriteThroughTheDisk) {
     test::TempFolder dir;
     std::u16string path = U(dir.Path("nesu.ini"));
