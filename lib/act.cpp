@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "lib/exception.h"
+#include "lib/report_sites.h"
 
 namespace nesu {
 namespace {
@@ -45,7 +46,7 @@ void InitACT() {
 
 ACT* MakeACT(ACTHANDLER handler, intptr_t param) {
     ACT* act = PopFree();
-    if (!act) throw MakeException(u"act", 224, kExceptionError, u"MakeACT: Empty Memory!!");
+    if (!act) throw MakeException(sites::kActPoolEmpty, kExceptionError, u"MakeACT: Empty Memory!!");
     act->parent = nullptr;
     act->next = nullptr;
     act->lastChild = nullptr;

@@ -109,3 +109,10 @@ std::u16string SourceNameFromPath(const char* file);
     do {                                                                   \
         if (!(cond)) ::nesu::ReportAssertion({text, source, line});        \
     } while (0)
+
+// The same at a site whose source and line are set by hand: site is an
+// entry of lib/report_sites.h.
+#define NESU_ASSERT_SITE(cond, text, site)                                                       \
+    do {                                                                                         \
+        if (!(cond)) ::nesu::ReportAssertion({text, std::u16string((site).source), (site).line}); \
+    } while (0)

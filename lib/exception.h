@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "lib/format.h"
+#include "lib/report_sites.h"
 #include "lib/text.h"
 
 namespace nesu {
@@ -68,6 +69,13 @@ ExceptionHandle MakeException(std::u16string_view source, int line, int32_t type
                               const A&... args) {
     ExceptionHandle e;
     return e.SetSource(source, line).Format(type, nullptr, format, args...);
+}
+
+// The same for a report whose source and line are set by hand
+// (lib/report_sites.h).
+template <class... A>
+ExceptionHandle MakeException(const ReportSite& site, int32_t type, std::u16string_view format, const A&... args) {
+    return MakeException(site.source, site.line, type, format, args...);
 }
 
 // The message-box form of an exception report:

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "lib/debug.h"
+#include "lib/report_sites.h"
 
 namespace nesu {
 namespace {
@@ -69,8 +70,8 @@ public:
         header_->end = block_ + l.end_offset;
         header_->slot_size = l.slot_size;
         header_->slot_count = l.slot_count;
-        NESU_ASSERT_TEXT(header_->end <= block_ + bytes, u"end <= static_cast<char*>(mem_top) + mem_size",
-                         u"fixheap", 70);
+        NESU_ASSERT_SITE(header_->end <= block_ + bytes, u"end <= static_cast<char*>(mem_top) + mem_size",
+                         sites::kFixHeapPageEnd);
         std::memset(bitmap(), 0, l.bitmap_bytes);
         header_->free_count.store(l.slot_count, std::memory_order_relaxed);
         return true;
@@ -106,7 +107,7 @@ public:
                 }
             }
         }
-        NESU_ASSERT_TEXT(false, u"0", u"fixheap", 109);
+        NESU_ASSERT_SITE(false, u"0", sites::kFixHeapNoFreeSlot);
         return nullptr;
     }
 

@@ -58,7 +58,9 @@ private:
     std::u16string out_;
 };
 
-struct Spec {
+// One conversion of a format: its flags, width, precision and size prefix.
+// The letter that ends it ('d', 's', ...) travels beside it.
+struct Conversion {
     bool left = false, zero = false, plus = false, space = false, alt = false;
     int width = 0;
     int precision = -1;
@@ -70,16 +72,16 @@ struct Spec {
 // Widths and precisions beyond this are treated as this; no message needs more.
 constexpr int kMaxWidth = 4096;
 
-void Pad(Sink& sink, const Spec& spec, std::u16string_view body, std::u16string_view prefix = {},
+void Pad(Sink& sink, const Conversion& conversion, std::u16string_view body, std::u16string_view prefix = {},
          bool numeric = false) {
     size_t len = body.size() + prefix.size();
-    size_t width = static_cast<size_t>(spec.width);
+    size_t width = static_cast<size_t>(conversion.width);
     size_t fill = width > len ? width - len : 0;
-    if (spec.left) {
+    if (conversion.left) {
         sink.Put(prefix);
         sink.Put(body);
         sink.Repeat(u' ', fill);
-    } else if (spec.zero && numeric) {
+    } else if (conversion.zero && numeric) {
         sink.Put(prefix);
         sink.Repeat(u'0', fill);
         sink.Put(body);
@@ -137,21 +139,21 @@ std::u16string StringOf(const FormatArg& a, bool want_narrow, int precision) {
     }
 }
 
-void FormatOne(Sink& sink, char16_t conv, Spec& spec, const FormatArg* arg) {
+void FormatOne(Sink& sink, char16_t letter, Conversion& conversion, const FormatArg* arg) {
     static const FormatArg kNone(0);
     const FormatArg& a = arg ? *arg : kNone;
-    if (!arg && conv != u'%') return;  // a missing argument prints nothing
-    switch (conv) {
+    if (!arg && letter != u'%') return;  // a missing argument prints nothing
+    switch (letter) {
         case u's':
         case u'S': {
-            bool narrow = spec.narrow || (conv == u'S' && !spec.wide);
-            Pad(sink, spec, StringOf(a, narrow, spec.precision));
+            bool narrow = conversion.narrow || (letter == u'S' && !conversion.wide);
+            Pad(sink, conversion, StringOf(a, narrow, conversion.precision));
             return;
         }
         case u'c':
         case u'C': {
             char16_t c;
-            bool narrow = spec.narrow || (conv == u'C' && !spec.wide);
+            bool narrow = conversion.narrow || (letter == u'C' && !conversion.wide);
             if (a.kind() == FormatArg::Kind::Str16 || a.kind() == FormatArg::Kind::Str8) {
                 std::u16string s = StringOf(a, narrow, 1);
                 c = s.empty() ? u'\0' : s[0];
@@ -162,27 +164,27 @@ void FormatOne(Sink& sink, char16_t conv, Spec& spec, const FormatArg* arg) {
             } else {
                 c = static_cast<char16_t>(a.AsUnsigned() & 0xFFFF);
             }
-            Pad(sink, spec, std::u16string_view(&c, 1));
+            Pad(sink, conversion, std::u16string_view(&c, 1));
             return;
         }
         case u'd':
         case u'i': {
             int64_t v = a.AsSigned();
-            if (spec.size == Spec::Short) v = static_cast<int16_t>(v);
-            else if (spec.size == Spec::None || spec.size == Spec::Long) {
+            if (conversion.size == Conversion::Short) v = static_cast<int16_t>(v);
+            else if (conversion.size == Conversion::None || conversion.size == Conversion::Long) {
                 if (a.kind() != FormatArg::Kind::Signed || v < INT32_MIN || v > INT32_MAX)
                     v = static_cast<int32_t>(static_cast<uint32_t>(v));
             }
             uint64_t mag = v < 0 ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
             std::u16string body = Digits(mag, 10, false);
-            if (spec.precision >= 0) {
-                size_t p = static_cast<size_t>(spec.precision);
-                if (spec.precision == 0 && mag == 0) body.clear();
+            if (conversion.precision >= 0) {
+                size_t p = static_cast<size_t>(conversion.precision);
+                if (conversion.precision == 0 && mag == 0) body.clear();
                 while (body.size() < p) body.insert(body.begin(), u'0');
-                spec.zero = false;
+                conversion.zero = false;
             }
-            std::u16string_view prefix = v < 0 ? u"-" : spec.plus ? u"+" : spec.space ? u" " : u"";
-            Pad(sink, spec, body, prefix, true);
+            std::u16string_view prefix = v < 0 ? u"-" : conversion.plus ? u"+" : conversion.space ? u" " : u"";
+            Pad(sink, conversion, body, prefix, true);
             return;
         }
         case u'u':
@@ -190,19 +192,20 @@ void FormatOne(Sink& sink, char16_t conv, Spec& spec, const FormatArg* arg) {
         case u'X':
         case u'o': {
             uint64_t v = a.AsUnsigned();
-            if (spec.size == Spec::Short) v &= 0xFFFF;
-            else if (spec.size != Spec::LongLong) v &= 0xFFFFFFFFu;
-            unsigned base = conv == u'u' ? 10 : conv == u'o' ? 8 : 16;
-            std::u16string body = Digits(v, base, conv == u'X');
-            if (spec.precision >= 0) {
-                size_t p = static_cast<size_t>(spec.precision);
-                if (spec.precision == 0 && v == 0) body.clear();
+            if (conversion.size == Conversion::Short) v &= 0xFFFF;
+            else if (conversion.size != Conversion::LongLong) v &= 0xFFFFFFFFu;
+            unsigned base = letter == u'u' ? 10 : letter == u'o' ? 8 : 16;
+            std::u16string body = Digits(v, base, letter == u'X');
+            if (conversion.precision >= 0) {
+                size_t p = static_cast<size_t>(conversion.precision);
+                if (conversion.precision == 0 && v == 0) body.clear();
                 while (body.size() < p) body.insert(body.begin(), u'0');
-                spec.zero = false;
+                conversion.zero = false;
             }
             std::u16string_view prefix;
-            if (spec.alt && v != 0) prefix = conv == u'x' ? u"0x" : conv == u'X' ? u"0X" : conv == u'o' ? u"0" : u"";
-            Pad(sink, spec, body, prefix, true);
+            if (conversion.alt && v != 0)
+                prefix = letter == u'x' ? u"0x" : letter == u'X' ? u"0X" : letter == u'o' ? u"0" : u"";
+            Pad(sink, conversion, body, prefix, true);
             return;
         }
         case u'p': {
@@ -215,8 +218,8 @@ void FormatOne(Sink& sink, char16_t conv, Spec& spec, const FormatArg* arg) {
             if (a.kind() == FormatArg::Kind::Signed || a.kind() == FormatArg::Kind::Unsigned) v = a.AsUnsigned();
             std::u16string body = Digits(v, 16, true);
             while (body.size() < 16) body.insert(body.begin(), u'0');
-            spec.zero = false;
-            Pad(sink, spec, body);
+            conversion.zero = false;
+            Pad(sink, conversion, body);
             return;
         }
         case u'f':
@@ -228,19 +231,19 @@ void FormatOne(Sink& sink, char16_t conv, Spec& spec, const FormatArg* arg) {
             char fmt[16];
             char* f = fmt;
             *f++ = '%';
-            if (spec.left) *f++ = '-';
-            if (spec.plus) *f++ = '+';
-            if (spec.space) *f++ = ' ';
-            if (spec.alt) *f++ = '#';
-            if (spec.zero) *f++ = '0';
+            if (conversion.left) *f++ = '-';
+            if (conversion.plus) *f++ = '+';
+            if (conversion.space) *f++ = ' ';
+            if (conversion.alt) *f++ = '#';
+            if (conversion.zero) *f++ = '0';
             *f++ = '*';
             *f++ = '.';
             *f++ = '*';
-            *f++ = static_cast<char>(conv);
+            *f++ = static_cast<char>(letter);
             *f = 0;
             char buf[512];
-            int n = std::snprintf(buf, sizeof buf, fmt, spec.width, spec.precision < 0 ? 6 : spec.precision,
-                                  a.AsDouble());
+            const int precision = conversion.precision < 0 ? 6 : conversion.precision;
+            int n = std::snprintf(buf, sizeof buf, fmt, conversion.width, precision, a.AsDouble());
             if (n < 0) return;
             size_t len = static_cast<size_t>(n) < sizeof buf ? static_cast<size_t>(n) : sizeof buf - 1;
             for (size_t i = 0; i < len; ++i) sink.Put(static_cast<char16_t>(static_cast<uint8_t>(buf[i])));
@@ -269,14 +272,14 @@ static std::u16string FormatImpl(std::u16string_view fmt, const FormatArg* args,
             ++i;
             continue;
         }
-        Spec spec;
+        Conversion conversion;
         for (; i < fmt.size(); ++i) {
             char16_t f = fmt[i];
-            if (f == u'-') spec.left = true;
-            else if (f == u'0') spec.zero = true;
-            else if (f == u'+') spec.plus = true;
-            else if (f == u' ') spec.space = true;
-            else if (f == u'#') spec.alt = true;
+            if (f == u'-') conversion.left = true;
+            else if (f == u'0') conversion.zero = true;
+            else if (f == u'+') conversion.plus = true;
+            else if (f == u' ') conversion.space = true;
+            else if (f == u'#') conversion.alt = true;
             else break;
         }
         if (i < fmt.size() && fmt[i] == u'*') {
@@ -284,28 +287,28 @@ static std::u16string FormatImpl(std::u16string_view fmt, const FormatArg* args,
             const FormatArg* w = take();
             int64_t v = w ? w->AsSigned() : 0;
             if (v < 0) {
-                spec.left = true;
+                conversion.left = true;
                 v = -v;
             }
-            spec.width = static_cast<int>(v > kMaxWidth ? kMaxWidth : v);
+            conversion.width = static_cast<int>(v > kMaxWidth ? kMaxWidth : v);
         } else {
             while (i < fmt.size() && fmt[i] >= u'0' && fmt[i] <= u'9') {
-                spec.width = spec.width * 10 + (fmt[i++] - u'0');
-                if (spec.width > kMaxWidth) spec.width = kMaxWidth;
+                conversion.width = conversion.width * 10 + (fmt[i++] - u'0');
+                if (conversion.width > kMaxWidth) conversion.width = kMaxWidth;
             }
         }
         if (i < fmt.size() && fmt[i] == u'.') {
             ++i;
-            spec.precision = 0;
+            conversion.precision = 0;
             if (i < fmt.size() && fmt[i] == u'*') {
                 ++i;
                 const FormatArg* p = take();
                 int64_t v = p ? p->AsSigned() : 0;
-                spec.precision = v < 0 ? -1 : static_cast<int>(v > kMaxWidth ? kMaxWidth : v);
+                conversion.precision = v < 0 ? -1 : static_cast<int>(v > kMaxWidth ? kMaxWidth : v);
             } else {
                 while (i < fmt.size() && fmt[i] >= u'0' && fmt[i] <= u'9') {
-                    spec.precision = spec.precision * 10 + (fmt[i++] - u'0');
-                    if (spec.precision > kMaxWidth) spec.precision = kMaxWidth;
+                    conversion.precision = conversion.precision * 10 + (fmt[i++] - u'0');
+                    if (conversion.precision > kMaxWidth) conversion.precision = kMaxWidth;
                 }
             }
         }
@@ -313,42 +316,42 @@ static std::u16string FormatImpl(std::u16string_view fmt, const FormatArg* args,
         while (i < fmt.size()) {
             char16_t m = fmt[i];
             if (m == u'h') {
-                spec.size = Spec::Short;
-                spec.narrow = true;
+                conversion.size = Conversion::Short;
+                conversion.narrow = true;
                 ++i;
             } else if (m == u'l') {
-                spec.size = spec.size == Spec::Long ? Spec::LongLong : Spec::Long;
-                spec.wide = true;
+                conversion.size = conversion.size == Conversion::Long ? Conversion::LongLong : Conversion::Long;
+                conversion.wide = true;
                 ++i;
             } else if (m == u'w') {
-                spec.wide = true;
+                conversion.wide = true;
                 ++i;
             } else if (m == u'I') {
                 ++i;
                 if (fmt.substr(i, 2) == u"64") {
-                    spec.size = Spec::LongLong;
+                    conversion.size = Conversion::LongLong;
                     i += 2;
                 } else if (fmt.substr(i, 2) == u"32") {
-                    spec.size = Spec::Long;
+                    conversion.size = Conversion::Long;
                     i += 2;
                 } else {
-                    spec.size = Spec::LongLong;
+                    conversion.size = Conversion::LongLong;
                 }
             } else if (m == u'z' || m == u'j' || m == u't' || m == u'L') {
-                spec.size = Spec::LongLong;
+                conversion.size = Conversion::LongLong;
                 ++i;
             } else {
                 break;
             }
         }
-        if (spec.left) spec.zero = false;
+        if (conversion.left) conversion.zero = false;
         if (i >= fmt.size()) break;
-        char16_t conv = fmt[i++];
-        switch (conv) {
+        char16_t letter = fmt[i++];
+        switch (letter) {
             case u's': case u'S': case u'c': case u'C': case u'd': case u'i': case u'u':
             case u'x': case u'X': case u'o': case u'p': case u'f': case u'F': case u'e':
             case u'E': case u'g': case u'G':
-                FormatOne(sink, conv, spec, take());
+                FormatOne(sink, letter, conversion, take());
                 break;
             case u'n':
                 take();  // never written through
@@ -356,7 +359,7 @@ static std::u16string FormatImpl(std::u16string_view fmt, const FormatArg* args,
             default:
                 // Unknown conversion: printed as it stands.
                 sink.Put(u'%');
-                sink.Put(conv);
+                sink.Put(letter);
                 break;
         }
     }

@@ -4,6 +4,7 @@
 
 #include "dxdraw/error_box.h"
 #include "lib/debug.h"
+#include "lib/report_sites.h"
 #include "lib/text.h"
 #include "script/frame/script_exception.h"
 #include "script/textscript/script_error.h"
@@ -16,13 +17,13 @@ ExceptionHandle CurrentExceptionAsError() {
     } catch (const ExceptionHandle& e) {
         return e;
     } catch (const TextScript::ScriptError2& e) {
-        return MakeException(u"main", e.line, kExceptionError, u"%s", e.message_view());
+        return MakeException(sites::kUncaughtError.source, e.line, kExceptionError, u"%s", e.message_view());
     } catch (const ScriptException& e) {
-        return MakeException(u"main", 0, kExceptionError, u"ScriptException %d", e.code);
+        return MakeException(sites::kUncaughtError, kExceptionError, u"ScriptException %d", e.code);
     } catch (const std::exception& e) {
-        return MakeException(u"main", 0, kExceptionError, u"%s", Utf8ToUtf16(e.what()));
+        return MakeException(sites::kUncaughtError, kExceptionError, u"%s", Utf8ToUtf16(e.what()));
     } catch (...) {
-        return MakeException(u"main", 0, kExceptionError, u"unknown exception");
+        return MakeException(sites::kUncaughtError, kExceptionError, u"unknown exception");
     }
 }
 

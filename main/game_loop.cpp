@@ -8,6 +8,7 @@
 #include "lib/archive/archive.h"
 #include "lib/exception.h"
 #include "lib/file.h"
+#include "lib/report_sites.h"
 #include "lib/text.h"
 #include "main/command_line.h"
 #include "main/main_menu.h"
@@ -127,7 +128,7 @@ void WinApp::GameLoop() {
     std::exception_ptr caught;
     try {
         if (!OpenGameData(missingData))
-            throw MakeException(u"main", 522, kExceptionNoData, u"データがありません。");
+            throw MakeException(sites::kNoGameData, kExceptionNoData, u"データがありません。");
         LoadSystemSounds();
         SystemImage = LoadScriptImage(SystemArchive, u"SYSTEM", 0, 0);
         FontList = MakeFontList();

@@ -7,6 +7,7 @@
 #include "dxdraw/dxsurface/library_init.h"
 #include "dxdraw/rect_ops.h"
 #include "lib/debug.h"
+#include "lib/report_sites.h"
 
 namespace nesu::DxDraw {
 
@@ -194,7 +195,7 @@ void DxSurface32::SetAlpha(const RECT* area, int opacity) {
 }
 
 DxSurface* CreateSurface(int bits_per_pixel) {
-    NESU_ASSERT_TEXT(bits_per_pixel != 16, u"bpp != 16", u"dxdraw/dxsurface", 1301);
+    NESU_ASSERT_SITE(bits_per_pixel != 16, u"bpp != 16", sites::kSurface16Bit);
     if (bits_per_pixel == 32) return new DxSurface32();
     return nullptr;
 }

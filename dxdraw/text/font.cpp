@@ -10,13 +10,12 @@
 #include "dxdraw/text/glyph_blend.h"
 #include "lib/debug.h"
 #include "lib/exception.h"
+#include "lib/report_sites.h"
 #include "lib/text.h"
 #include "platform/fonts/glyph_cache.h"
 
 namespace nesu::DxDraw {
 namespace {
-
-constexpr char16_t kSource[] = u"dxdraw/dxdraw";
 
 void CopyFaceName(char16_t (&to)[kFaceNameCapacity], std::u16string_view face) {
     CopyString(to, kFaceNameCapacity, face);
@@ -75,7 +74,7 @@ void DxFont::Create(std::u16string_view face, int height) {
 }
 
 void DxFont::CreateIndirect(const LOGFONTW* description) {
-    NESU_ASSERT_TEXT(m_nBeginCount == 0, u"m_nBeginCount == 0", kSource, 684);
+    NESU_ASSERT_SITE(m_nBeginCount == 0, u"m_nBeginCount == 0", sites::kFontCreateWhileBegun);
     // A glyph state still holds the glyph image's context: the font stays.
     if (m_nBeginCount != 0 || !description) return;
     DestroyObjects();
@@ -87,7 +86,8 @@ void DxFont::CreateIndirect(const LOGFONTW* description) {
     request.italic = m_Description.lfItalic != 0;
     std::u16string error;
     if (h < 1 || h > INT32_MAX / 8) {
-        throw MakeException(kSource, 693, kExceptionError, u"DxFont: font height %d is out of range.", h);
+        throw MakeException(sites::kFontHeightOutOfRange, kExceptionError, u"DxFont: font height %d is out of range.",
+                            h);
     }
     platform::GlyphCache& cache = platform::CurrentGlyphCache();
     request.height = h * 4;
@@ -96,7 +96,7 @@ void DxFont::CreateIndirect(const LOGFONTW* description) {
     if (m_pLargeFont) m_pNormalFont = cache.Open(request, &error);
     if (!m_pLargeFont || !m_pNormalFont) {
         m_pLargeFont.reset();
-        throw MakeException(kSource, 697, kExceptionError, u"DxFont: '%s': %s", request.face, error);
+        throw MakeException(sites::kFontNoFace, kExceptionError, u"DxFont: '%s': %s", request.face, error);
     }
     m_pGlyphImage = std::make_unique<DxImage>(8);
     m_rcGlyphInk = RECT{};
@@ -109,7 +109,7 @@ void DxFont::CreateIndirect(const LOGFONTW* description) {
 uint32_t DxFont::Release() {
     if (m_nRefCount == 0) return 0;
     if (--m_nRefCount != 0) return m_nRefCount;
-    NESU_ASSERT_TEXT(m_nBeginCount == 0, u"m_nBeginCount==0", kSource, 640);
+    NESU_ASSERT_SITE(m_nBeginCount == 0, u"m_nBeginCount==0", sites::kFontReleaseWhileBegun);
     delete this;
     return 0;
 }
@@ -134,7 +134,7 @@ bool DxFont::Begin(GLYPHSTATE* state, DxSurface* target, uint32_t large) {
 }
 
 void DxFont::End(GLYPHSTATE* state) {
-    NESU_ASSERT_TEXT(m_nBeginCount, u"m_nBeginCount", kSource, 728);
+    NESU_ASSERT_SITE(m_nBeginCount, u"m_nBeginCount", sites::kFontEndUnbegun);
     if (m_nBeginCount == 0 || state != m_pServing) return;
     if (--m_nBeginCount != 0) return;
     if (state->dc) {

@@ -7,6 +7,7 @@
 #include "dxdraw/rect_ops.h"
 #include "dxdraw/text/text_context.h"
 #include "lib/debug.h"
+#include "lib/report_sites.h"
 
 namespace nesu::DxDraw {
 namespace {
@@ -80,7 +81,7 @@ int DxSurface32::PutChar(TextContext* text, uint32_t c) {
         AddUpdateRect(&t.box);
     }
 
-    NESU_ASSERT_TEXT(t.font, u"pData->pFont", u"dxdraw/dxsurface", 559);
+    NESU_ASSERT_SITE(t.font, u"pData->pFont", sites::kPutCharNoFont);
     if (!t.font) return 0;
     return PutCharCell(t, c, size);
 }

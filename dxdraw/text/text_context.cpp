@@ -2,13 +2,12 @@
 
 #include "dxdraw/image/draw_context.h"
 #include "lib/debug.h"
+#include "lib/report_sites.h"
 #include "lib/text.h"
 #include "platform/fonts/glyph_cache.h"
 
 namespace nesu::DxDraw {
 namespace {
-
-constexpr char16_t kSource[] = u"dxdraw/dxdraw";
 
 bool IsHalfWidth(uint32_t c) { return c < 0x100 || (c >= 0xFF61 && c <= 0xFF9F); }
 
@@ -30,7 +29,7 @@ bool TextContext::Begin(DxSurface* target) {
 }
 
 void TextContext::End() {
-    NESU_ASSERT_TEXT(m_BeginCount, u"m_BeginCount", kSource, 236);
+    NESU_ASSERT_SITE(m_BeginCount, u"m_BeginCount", sites::kTextEndUnbegun);
     if (m_BeginCount == 0) return;
     if (--m_BeginCount == 0) {
         if (font) font->End(&glyph);
@@ -40,7 +39,8 @@ void TextContext::End() {
 
 SIZE TextContext::MeasureChar(SIZE* out, DrawContext* dc, uint32_t c) {
     if (!dc) {
-        NESU_ASSERT_TEXT(dc != nullptr || m_BeginCount != 0, u"hdc!=NULL || m_BeginCount!=0", kSource, 246);
+        NESU_ASSERT_SITE(dc != nullptr || m_BeginCount != 0, u"hdc!=NULL || m_BeginCount!=0",
+                         sites::kTextMeasureUnbegun);
         dc = glyph.dc;
     }
     const int32_t h = font ? font->GetHeight() : 0;

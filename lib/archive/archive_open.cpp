@@ -10,6 +10,7 @@
 #include "lib/archive/saf_archive.h"
 #include "lib/debug.h"
 #include "lib/file.h"
+#include "lib/report_sites.h"
 
 namespace nesu {
 namespace {
@@ -46,7 +47,7 @@ IArchive* OpenSafArchive(std::u16string_view path) {
     const uint8_t generation = have ? head[1] : 0;
     if (generation == 5) return CreateArchive5(path);
     if (generation == 6) return CreateArchive6(path);
-    NESU_ASSERT_TEXT(false, u"未対応のSAF形式", u"archive", 1787);
+    NESU_ASSERT_SITE(false, u"未対応のSAF形式", sites::kSafUnknownGeneration);
     return nullptr;
 }
 

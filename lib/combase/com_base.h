@@ -28,6 +28,7 @@
 
 #include "lib/combase/com_types.h"
 #include "lib/debug.h"
+#include "lib/report_sites.h"
 
 namespace nesu {
 
@@ -66,7 +67,7 @@ public:
     uint32_t Release() override {
         int32_t before = combase_detail::DecrementAboveZero(count_);
         if (before == 0) {
-            NESU_ASSERT_TEXT(false, u"0", u"lib/combase", 33);
+            NESU_ASSERT_SITE(false, u"0", sites::kComReleaseAtZero);
             return 0;
         }
         if (before == 1) {

@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "lib/debug.h"
+#include "lib/report_sites.h"
 
 namespace nesu {
 
@@ -16,7 +17,7 @@ HRESULT SQLite3::InternalQueryInterface(const GUID& iid, void** out) {
 }
 
 int SQLite3::Open(const char16_t* path) {
-    NESU_ASSERT_TEXT(m_pDB == nullptr, u"m_pDB == NULL", u"lib/sqlite", 52);
+    NESU_ASSERT_SITE(m_pDB == nullptr, u"m_pDB == NULL", sites::kSqliteOpenTwice);
     if (m_pDB != nullptr) return SQLITE_MISUSE;
     if (path == nullptr) return SQLITE_MISUSE;
     int rc = sqlite3_open16(path, &m_pDB);
@@ -25,13 +26,13 @@ int SQLite3::Open(const char16_t* path) {
 }
 
 int SQLite3::Begin() {
-    NESU_ASSERT_TEXT(m_pDB != nullptr, u"m_pDB", u"lib/sqlite", 80);
+    NESU_ASSERT_SITE(m_pDB != nullptr, u"m_pDB", sites::kSqliteBeginClosed);
     if (!m_pDB) return SQLITE_MISUSE;
     return sqlite3_exec(m_pDB, "BEGIN;", nullptr, nullptr, nullptr);
 }
 
 int SQLite3::Commit() {
-    NESU_ASSERT_TEXT(m_pDB != nullptr, u"m_pDB", u"lib/sqlite", 86);
+    NESU_ASSERT_SITE(m_pDB != nullptr, u"m_pDB", sites::kSqliteCommitClosed);
     if (!m_pDB) return SQLITE_MISUSE;
     return sqlite3_exec(m_pDB, "COMMIT;", nullptr, nullptr, nullptr);
 }
@@ -83,7 +84,7 @@ HRESULT SQLite3Statement::InternalQueryInterface(const GUID& iid, void** out) {
 }
 
 int SQLite3Statement::Prepare(const void* sql, int bytes, const void** tail) {
-    NESU_ASSERT_TEXT(m_pStmt == nullptr, u"m_pStmt==NULL", u"lib/sqlite", 169);
+    NESU_ASSERT_SITE(m_pStmt == nullptr, u"m_pStmt==NULL", sites::kSqlitePrepareTwice);
     if (m_pStmt != nullptr) return SQLITE_MISUSE;
     if (!owner_ || !owner_->m_pDB || !sql) return SQLITE_MISUSE;
     return sqlite3_prepare16(owner_->m_pDB, sql, bytes, &m_pStmt, tail);

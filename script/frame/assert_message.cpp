@@ -6,6 +6,7 @@
 #include "lib/debug.h"
 #include "lib/exception.h"
 #include "lib/format.h"
+#include "lib/report_sites.h"
 #include "platform/platform.h"
 
 namespace nesu {
@@ -24,7 +25,7 @@ void AssertMessage(const char* expression, const char* file, int line, const cha
     box.buttons = platform::MessageButtons::kAbortRetryIgnore;
     box.icon = platform::MessageIcon::kStop;
     switch (p->dialogs().MessageBox(platform::Owner::kMainWindow, box)) {
-        case platform::Answer::kAbort: throw MakeException(u"misc", 55, kExceptionError, u"%s", text);
+        case platform::Answer::kAbort: throw MakeException(sites::kAssertAbort, kExceptionError, u"%s", text);
         case platform::Answer::kRetry:
             // Without a debugger the trap would end the program: Retry then
             // does what Ignore does.

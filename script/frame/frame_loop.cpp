@@ -6,6 +6,7 @@
 #include "dxdraw/window/window_message.h"
 #include "lib/act.h"
 #include "lib/exception.h"
+#include "lib/report_sites.h"
 #include "platform/platform.h"
 #include "script/frame/input_state.h"
 #include "script/frame/script_thread.h"
@@ -20,7 +21,7 @@ FRAMETARGETS FrameTargets;
 
 namespace {
 
-[[noreturn]] void ThrowQuit(int line) { throw MakeException(u"main", line, kExceptionQuit, u"Quit"); }
+[[noreturn]] void ThrowQuit(const ReportSite& site) { throw MakeException(site, kExceptionQuit, u"Quit"); }
 
 }  // namespace
 
@@ -39,7 +40,7 @@ void PumpMessages() {
             DispatchWindowMessage(m);
             // The platform's quit ends the program as a confirmed close does.
             if (m.message == WM_QUIT) QuitRequest = 1;
-            if (QuitRequest) ThrowQuit(295);
+            if (QuitRequest) ThrowQuit(sites::kQuitConfirmed);
         }
         if (AppActive) return;
         // In the background nothing advances: sleep until an event comes.
@@ -57,7 +58,7 @@ void RunFrame() {
     }
 
     PollInput(&InputState);
-    if (InputState.held & INPUT_QUIT) ThrowQuit(329);
+    if (InputState.held & INPUT_QUIT) ThrowQuit(sites::kQuitKey);
 
     RunACTRoots(0, 0);
     RunACTRoots(1, 1);

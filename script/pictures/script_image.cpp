@@ -12,14 +12,13 @@
 #include "lib/archive/archive.h"
 #include "lib/combase/com_ptr.h"
 #include "lib/exception.h"
+#include "lib/report_sites.h"
 #include "script/textscript/history.h"
 
 namespace nesu {
 namespace {
 
 using DxDraw::DxSurface32;
-
-constexpr std::u16string_view kSource = u"script/scr_gui";
 
 // The extensions in the order they are tried, each with its own format.
 enum class PictureKind { Jpeg, Tiff, Png, Bmp };
@@ -59,12 +58,12 @@ DxSurface32* DecodeJpeg(const uint8_t* data, size_t size) { return LoadJpegSurfa
 // Reads the member whole and decodes it; a member that cannot be read or
 // does not decode raises the format's error, naming `name`.
 DxSurface32* DecodeMember(IArchive* archive, std::u16string_view member, DxSurface32* (*decode)(const uint8_t*, size_t),
-                          int line, std::u16string_view error, std::u16string_view name) {
+                          const ReportSite& site, std::u16string_view error, std::u16string_view name) {
     uint32_t size = 0;
     std::unique_ptr<uint8_t, void (*)(void*)> bytes(
         static_cast<uint8_t*>(ReadArchiveMember(archive, member, nullptr, &size)), std::free);
     DxSurface32* surface = bytes ? decode(bytes.get(), size) : nullptr;
-    if (!surface) throw MakeException(kSource, line, kExceptionError, error, name);
+    if (!surface) throw MakeException(site, kExceptionError, error, name);
     return surface;
 }
 
@@ -88,18 +87,19 @@ DxSurface32* LoadScriptImage(IArchive* archive, std::u16string_view baseName, in
         if (record) TextScript::RecordPictureHistory(member);
         switch (e.kind) {
             case PictureKind::Jpeg:
-                return DecodeMember(archive, member, DecodeJpeg, 517, u"Script Error: JPEG decode error '%s'.",
-                                    baseName);
+                return DecodeMember(archive, member, DecodeJpeg, sites::kJpegDecodeError,
+                                    u"Script Error: JPEG decode error '%s'.", baseName);
             case PictureKind::Tiff:
-                return DecodeMember(archive, member, DecodeTiff, 530, u"Script Error: file not found '%s'.", member);
+                return DecodeMember(archive, member, DecodeTiff, sites::kTiffDecodeError,
+                                    u"Script Error: file not found '%s'.", member);
             case PictureKind::Png: return static_cast<DxSurface32*>(DxDraw::LoadSurfaceArchive_Dx(archive, member));
             case PictureKind::Bmp:
-                return DecodeMember(archive, member, DecodeBmp, 551, u"Script Error: BMP decode error '%s'.",
-                                    baseName);
+                return DecodeMember(archive, member, DecodeBmp, sites::kBmpDecodeError,
+                                    u"Script Error: BMP decode error '%s'.", baseName);
         }
     }
     if (quiet) return nullptr;
-    throw MakeException(kSource, 573, kExceptionError, u"Script Error: file not found '%s'.", baseName);
+    throw MakeException(sites::kPictureNotFound, kExceptionError, u"Script Error: file not found '%s'.", baseName);
 }
 
 }  // namespace nesu

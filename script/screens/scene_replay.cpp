@@ -6,6 +6,7 @@
 
 #include "lib/debug.h"
 #include "lib/exception.h"
+#include "lib/report_sites.h"
 #include "platform/menu.h"
 #include "script/frame/frame_loop.h"
 #include "script/frame/script_exception.h"
@@ -87,7 +88,7 @@ void ReplayScene(PageScreen& screen, const PageItemLayout& item) {
         result = session.Run(page);
     }
     // The run takes a confirmed close as its end; here it ends the game.
-    if (QuitRequest) throw MakeException(u"main", 295, kExceptionQuit, u"Quit");
+    if (QuitRequest) throw MakeException(sites::kQuitConfirmed, kExceptionQuit, u"Quit");
     if (result >= kSessionLoadBase) throw ScriptException(SCRIPTEX_LOAD);
 }
 

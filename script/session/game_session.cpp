@@ -8,6 +8,7 @@
 #include "lib/archive/archive.h"
 #include "lib/debug.h"
 #include "lib/exception.h"
+#include "lib/report_sites.h"
 #include "platform/platform.h"
 #include "script/save_database.h"
 #include "script/save_records.h"
@@ -28,8 +29,6 @@ constexpr std::u16string_view kIvFileName = u"iv.txt";
 constexpr std::u16string_view kPrologueLabel = u"PRSK";
 constexpr std::u16string_view kPrologueSeenVariable = u"REPR";
 constexpr int kPrologueSeenFlag = kReadFlagCount - 1;
-constexpr std::u16string_view kScriptFileSource = u"script/scr_gui";
-constexpr int kScriptFileLine = 2977;
 constexpr std::u16string_view kGlobalsFailedText = u"セーブデータを書き込めませんでした。";
 constexpr std::u16string_view kGlobalsFailedCaption = u"エラー";
 
@@ -195,7 +194,7 @@ ScriptText LoadScriptFile(std::u16string_view name) {
     uint32_t size = 0;
     void* text = ScriptArchive ? ReadArchiveText(ScriptArchive, name, nullptr, &size) : nullptr;
     if (!text)
-        throw MakeException(kScriptFileSource, kScriptFileLine, kExceptionError, u"Script: file not found '%s'",
+        throw MakeException(sites::kScriptFileNotFound, kExceptionError, u"Script: file not found '%s'",
                             name);
     return ScriptText(text, size);
 }

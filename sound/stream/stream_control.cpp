@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "lib/debug.h"
+#include "lib/report_sites.h"
 #include "sound/sound_internal.h"
 
 namespace nesu {
@@ -42,8 +43,8 @@ int CStreamControl::Prefill(STREAMCHANNEL* channel) {
     uint32_t bytes1 = 0, bytes2 = 0;
     const uint32_t bytes = channel->block * kPrefillBlocks;
     if (channel->buffer->Lock(0, bytes, &part1, &bytes1, &part2, &bytes2) != DS_OK) return 0;
-    NESU_ASSERT_TEXT(part2 == nullptr, u"lpWrite2 == NULL", u"sound/stream", 340);
-    NESU_ASSERT_TEXT(bytes2 == 0, u"dwLen2 == 0", u"sound/stream", 341);
+    NESU_ASSERT_SITE(part2 == nullptr, u"lpWrite2 == NULL", sites::kStreamLockSecondPart);
+    NESU_ASSERT_SITE(bytes2 == 0, u"dwLen2 == 0", sites::kStreamLockSecondSize);
     QueueStreamDecode(this, channel, true, part1, bytes1, part2, bytes2);
     return 1;
 }

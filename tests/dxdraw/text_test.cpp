@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -601,6 +602,93 @@ TEST_F(TextTest, RecreatingABegunFontIsRefusedAndAnUnmatchedEndReported) {
     font->End(&state);
     font->End(&state);
     EXPECT_EQ(asserts.count(), 2u) << "an End without Begin";
+}
+
+// Each misuse of a font or a text record is reported once, under the
+// source and line that reports are searched by.
+TEST_F(TextTest, MisusesAreReportedUnderTheirOwnSourceAndLine) {
+    SurfacePtr s = MakeSurface(16, 16);
+    struct Case {
+        const char* what;
+        std::function<void()> misuse;
+        std::u16string expression;
+        std::u16string source;
+        int line;
+    } cases[] = {
+        {"font made again while begun",
+         [&] {
+             FontPtr font = MakeFont(4);
+             GLYPHSTATE state;
+             ASSERT_TRUE(font->Begin(&state, s.get(), 0));
+             font->Create(u"Fake", 8);
+             font->End(&state);
+         },
+         u"m_nBeginCount == 0", u"dxdraw/dxdraw", 684},
+        {"font's last reference let go while begun",
+         [&] {
+             DxFont* font = MakeFont(4).release();
+             GLYPHSTATE state;
+             ASSERT_TRUE(font->Begin(&state, s.get(), 0));
+             EXPECT_EQ(font->Release(), 0u);
+         },
+         u"m_nBeginCount==0", u"dxdraw/dxdraw", 640},
+        {"font ended without a begin",
+         [&] {
+             FontPtr font = MakeFont(4);
+             GLYPHSTATE state;
+             font->End(&state);
+         },
+         u"m_nBeginCount", u"dxdraw/dxdraw", 728},
+        {"record ended without a begin", [] { TextContext().End(); }, u"m_BeginCount", u"dxdraw/dxdraw", 236},
+        {"record measured with no context and no begin",
+         [&] {
+             FontPtr font = MakeFont(4);
+             TextContext t;
+             t.font = font.get();
+             t.MeasureChar(nullptr, nullptr, u'あ');
+         },
+         u"hdc!=NULL || m_BeginCount!=0", u"dxdraw/dxdraw", 246},
+        {"record without a font drawn",
+         [&] {
+             TextContext t;
+             t.box = {0, 0, 16, 16};
+             s->PutChar(&t, u'あ');
+         },
+         u"pData->pFont", u"dxdraw/dxsurface", 559},
+    };
+    for (const Case& c : cases) {
+        AssertionCapture asserts;
+        c.misuse();
+        const std::vector<AssertionReport> reports = asserts.reports();
+        ASSERT_EQ(reports.size(), 1u) << c.what;
+        EXPECT_EQ(reports[0].expression, c.expression) << c.what;
+        EXPECT_EQ(reports[0].source, c.source) << c.what;
+        EXPECT_EQ(reports[0].line, c.line) << c.what;
+    }
+}
+
+TEST_F(TextTest, AFontThatCannotBeMadeThrowsUnderItsOwnSourceAndLine) {
+    FontPtr font(new DxFont());
+    struct Case {
+        const char* what;
+        bool no_face;
+        int height;
+        int line;
+    } cases[] = {
+        {"height 0", false, 0, 693},
+        {"no face serves", true, 24, 697},
+    };
+    for (const Case& c : cases) {
+        fake.fonts.fail = c.no_face;
+        try {
+            font->Create(u"Fake", c.height);
+            ADD_FAILURE() << c.what << ": no exception";
+        } catch (const ExceptionHandle& e) {
+            EXPECT_EQ(e.source_view(), u"dxdraw/dxdraw") << c.what;
+            EXPECT_EQ(e.line, c.line) << c.what;
+            EXPECT_EQ(e.type, kExceptionError) << c.what;
+        }
+    }
 }
 
 // ---- the glyph cache ----

@@ -891,8 +891,8 @@ Canvas PaintSilhouettes(PaintContext& c) {
     Canvas canvas(c.width, c.height);
     const Color body = c.item.GetColor("color", 0x1A1422);
     const Color rim = c.item.GetColor("rim", 0xFFB070);
-    for (const std::string& spec : c.item.GetAll("person")) {
-        const std::vector<std::string> v = SplitList(spec, ',');
+    for (const std::string& person : c.item.GetAll("person")) {
+        const std::vector<std::string> v = SplitList(person, ',');
         if (v.size() != 4) c.item.Fail("person should be x,y,scale,pose");
         const float x = std::stof(v[0]), y = std::stof(v[1]), s = std::stof(v[2]);
         const bool sit = v[3] == "sit" || v[3] == "sit-long";

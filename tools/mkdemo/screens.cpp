@@ -299,9 +299,9 @@ Canvas PaintBacklogFaces(PaintContext& c) {
     RequireSize(c, 48 * frames, 48);
     Canvas sheet(c.width, c.height);
     for (int k = 0; k < frames; ++k) {
-        const std::vector<std::string> spec = SplitWords(faces[static_cast<size_t>(k)]);
-        if (spec.size() != 1) c.item.Fail("face should be one character code");
-        Canvas figure = c.pictures.ComposeCharacter(spec[0], 0, c.item);
+        const std::vector<std::string> entry = SplitWords(faces[static_cast<size_t>(k)]);
+        if (entry.size() != 1) c.item.Fail("face should be one character code");
+        Canvas figure = c.pictures.ComposeCharacter(entry[0], 0, c.item);
         Canvas head = figure.Crop(100, 96, 160, 160).Scaled(42, 42);
         Canvas cell(48, 48);
         cell.Circle(24, 24, 23, Rgb(0xEEF2FA), 1.2f);
