@@ -19,7 +19,7 @@
 #include "script/frame/script_thread.h"
 #include "script/panels/brand_splash.h"
 #include "script/pictures/script_image.h"
-#include "script/save_records.h"
+#include "script/records/save_records.h"
 #include "script/session/game_session.h"
 #include "script/state/game_state.h"
 #include "sound/sound_manager.h"

@@ -14,7 +14,7 @@
 #include "main/shell_box.h"
 #include "platform/menu.h"
 #include "platform/platform.h"
-#include "script/save_database.h"
+#include "script/records/save_database.h"
 #include "script/session/speeds_volumes.h"
 #include "script/state/game_state.h"
 

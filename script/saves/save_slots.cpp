@@ -8,7 +8,7 @@
 #include "lib/text.h"
 #include "platform/platform.h"
 #include "platform/system_clock.h"
-#include "script/save_database.h"
+#include "script/records/save_database.h"
 #include "script/saves/slot_thumbnail.h"
 #include "script/session/script_state_app.h"
 #include "script/state/game_state.h"

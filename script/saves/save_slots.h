@@ -19,8 +19,8 @@
 #include <string>
 #include <string_view>
 
-#include "script/save_database.h"
-#include "script/save_records.h"
+#include "script/records/save_database.h"
+#include "script/records/save_records.h"
 
 namespace nesu {
 

@@ -13,7 +13,7 @@
 #include "script/frame/script_exception.h"
 #include "script/panels/panels.h"
 #include "script/pictures/script_image.h"
-#include "script/save_records.h"
+#include "script/records/save_records.h"
 #include "script/screens/cg_album.h"
 #include "script/screens/manual.h"
 #include "script/screens/menu_screen.h"

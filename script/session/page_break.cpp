@@ -16,7 +16,7 @@
 #include "script/panels/message_window.h"
 #include "script/panels/panel_sprites.h"
 #include "script/panels/panels.h"
-#include "script/save_records.h"
+#include "script/records/save_records.h"
 #include "script/saves/save_slots.h"
 #include "script/screens/backlog_screen.h"
 #include "script/session/game_session.h"

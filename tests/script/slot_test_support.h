@@ -17,7 +17,7 @@
 #include "dxdraw/dxsurface/surface.h"
 #include "platform/headless/headless_platform.h"
 #include "platform/platform.h"
-#include "script/save_database.h"
+#include "script/records/save_database.h"
 #include "script/state/game_state.h"
 #include "script/textscript/script_state.h"
 #include "script/textscript/variables.h"

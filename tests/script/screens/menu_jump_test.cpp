@@ -5,7 +5,7 @@
 #include <string>
 
 #include "script/frame/frame_loop.h"
-#include "script/save_records.h"
+#include "script/records/save_records.h"
 #include "script/screens/ending.h"
 #include "script/session/sound_naming.h"
 #include "tests/script/screens/screens_fixture.h"

@@ -8,7 +8,7 @@
 #include "lib/debug.h"
 #include "platform/menu.h"
 #include "script/panels/message_window.h"
-#include "script/save_database.h"
+#include "script/records/save_database.h"
 #include "script/screens/scene_replay.h"
 #include "script/textscript/variables.h"
 #include "tests/script/screens/screens_fixture.h"

@@ -13,7 +13,7 @@
 #include "script/dialogs/save_load_dialog.h"
 #include "script/dialogs/sound_settings_dialog.h"
 #include "script/frame/frame_loop.h"
-#include "script/save_records.h"
+#include "script/records/save_records.h"
 #include "script/saves/save_slots.h"
 #include "script/session/hero_names.h"
 #include "tests/script/screens/screens_fixture.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "script/frame/input_state.h"
-#include "script/save_database.h"
+#include "script/records/save_database.h"
 #include "script/saves/save_slots.h"
 #include "script/textscript/script_state.h"
 #include "tests/script/save_test_support.h"

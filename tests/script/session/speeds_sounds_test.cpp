@@ -9,7 +9,7 @@
 #include "script/session/hero_names.h"
 #include "script/session/sound_naming.h"
 #include "script/session/speeds_volumes.h"
-#include "script/save_records.h"
+#include "script/records/save_records.h"
 #include "script/state/game_state.h"
 #include "sound/volume.h"
 #include "tests/sound/sound_fixture.h"
