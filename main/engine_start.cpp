@@ -18,7 +18,7 @@
 #include "platform/platform.h"
 #include "script/frame/cursor_shape.h"
 #include "script/frame/frame_loop.h"
-#include "script/session/speeds_volumes.h"
+#include "script/services/speeds_volumes.h"
 #include "script/state/game_state.h"
 #include "sound/sound_manager.h"
 

@@ -15,7 +15,7 @@
 #include "platform/menu.h"
 #include "platform/platform.h"
 #include "script/records/save_database.h"
-#include "script/session/speeds_volumes.h"
+#include "script/services/speeds_volumes.h"
 #include "script/state/game_state.h"
 
 namespace nesu {

@@ -36,7 +36,7 @@
 #include "script/session/game_session.h"
 #include "script/session/scene_graph.h"
 #include "script/session/script_state_app.h"
-#include "script/session/speeds_volumes.h"
+#include "script/services/speeds_volumes.h"
 #include "script/state/game_state.h"
 #include "script/textscript/variables.h"
 

@@ -5,8 +5,8 @@
 #include "lib/text.h"
 #include "platform/platform.h"
 #include "script/dialogs/slider_steps.h"
-#include "script/session/sound_naming.h"
-#include "script/session/speeds_volumes.h"
+#include "script/services/sound_naming.h"
+#include "script/services/speeds_volumes.h"
 #include "sound/sound_manager.h"
 #include "sound/volume.h"
 

@@ -18,7 +18,7 @@
 #include "script/panels/font_change.h"
 #include "script/panels/panel_sprites.h"
 #include "script/pictures/script_image.h"
-#include "script/session/sound_naming.h"
+#include "script/services/sound_naming.h"
 #include "script/state/game_state.h"
 #include "script/textscript/message_view.h"
 #include "script/textscript/text_cell.h"

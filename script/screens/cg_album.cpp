@@ -11,7 +11,7 @@
 #include "script/pictures/picture_composer.h"
 #include "script/screens/menu_screen.h"
 #include "script/screens/page_screen.h"
-#include "script/session/sound_naming.h"
+#include "script/services/sound_naming.h"
 #include "script/state/game_state.h"
 
 namespace nesu {

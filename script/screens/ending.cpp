@@ -9,7 +9,7 @@
 #include "script/frame/timer.h"
 #include "script/pictures/script_image.h"
 #include "script/screens/menu_screen.h"
-#include "script/session/speeds_volumes.h"
+#include "script/services/speeds_volumes.h"
 #include "script/state/game_state.h"
 #include "sound/sound_manager.h"
 #include "sound/volume.h"

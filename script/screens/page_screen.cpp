@@ -6,7 +6,7 @@
 #include "lib/format.h"
 #include "script/config/config_file.h"
 #include "script/config/system_config.h"
-#include "script/session/sound_naming.h"
+#include "script/services/sound_naming.h"
 #include "script/state/game_state.h"
 
 namespace nesu {

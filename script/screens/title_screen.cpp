@@ -18,7 +18,7 @@
 #include "script/screens/manual.h"
 #include "script/screens/menu_screen.h"
 #include "script/screens/scene_replay.h"
-#include "script/session/sound_naming.h"
+#include "script/services/sound_naming.h"
 #include "script/state/game_state.h"
 #include "sound/sound_manager.h"
 

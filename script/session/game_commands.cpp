@@ -17,7 +17,7 @@
 #include "script/session/page_state.h"
 #include "script/session/scene_helpers.h"
 #include "script/session/script_state_app.h"
-#include "script/session/sound_naming.h"
+#include "script/services/sound_naming.h"
 #include "script/state/game_state.h"
 #include "script/textscript/variables.h"
 #include "sound/sound_manager.h"

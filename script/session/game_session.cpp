@@ -12,7 +12,7 @@
 #include "platform/platform.h"
 #include "script/records/save_database.h"
 #include "script/records/save_records.h"
-#include "script/session/hero_names.h"
+#include "script/services/hero_names.h"
 #include "script/session/rewind_point.h"
 #include "script/session/script_state_app.h"
 #include "script/state/game_state.h"

@@ -11,7 +11,7 @@
 #include "script/session/page_state.h"
 #include "script/session/scene_graph.h"
 #include "script/session/scene_helpers.h"
-#include "script/session/sound_naming.h"
+#include "script/services/sound_naming.h"
 #include "script/state/game_state.h"
 #include "sound/sound_manager.h"
 

@@ -15,7 +15,7 @@
 #include "script/frame/frame_loop.h"
 #include "script/records/save_records.h"
 #include "script/saves/save_slots.h"
-#include "script/session/hero_names.h"
+#include "script/services/hero_names.h"
 #include "tests/script/screens/screens_fixture.h"
 
 namespace nesu::test {

@@ -1,4 +1,4 @@
-#include "script/session/speeds_volumes.h"
+#include "script/services/speeds_volumes.h"
 
 #include "script/state/game_state.h"
 #include "sound/sound_manager.h"

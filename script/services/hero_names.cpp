@@ -1,4 +1,4 @@
-#include "script/session/hero_names.h"
+#include "script/services/hero_names.h"
 
 #include "script/records/save_records.h"
 

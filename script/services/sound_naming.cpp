@@ -1,10 +1,10 @@
-#include "script/session/sound_naming.h"
+#include "script/services/sound_naming.h"
 
 #include <string>
 
 #include "lib/text.h"
 #include "script/frame/input_state.h"
-#include "script/session/speeds_volumes.h"
+#include "script/services/speeds_volumes.h"
 #include "script/state/game_state.h"
 #include "sound/sound_manager.h"
 #include "sound/volume.h"
