@@ -18,7 +18,7 @@
 #include "script/panels/panels.h"
 #include "script/records/save_records.h"
 #include "script/saves/save_slots.h"
-#include "script/screens/backlog_screen.h"
+#include "script/backlog/backlog_screen.h"
 #include "script/session/game_session.h"
 #include "script/session/message_text.h"
 #include "script/session/player_wait.h"

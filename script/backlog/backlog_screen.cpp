@@ -1,4 +1,4 @@
-#include "script/screens/backlog_screen.h"
+#include "script/backlog/backlog_screen.h"
 
 #include <algorithm>
 #include <cstdint>
