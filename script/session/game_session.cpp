@@ -16,6 +16,7 @@
 #include "script/session/rewind_point.h"
 #include "script/session/script_state_app.h"
 #include "script/state/game_state.h"
+#include "script/state/menu_commands.h"
 #include "script/textscript/text_cell.h"
 #include "script/textscript/variables.h"
 
@@ -98,8 +99,8 @@ int PlaySession(ScriptStateGroup_App& group, int code) {
             code = title;
     }
     ClearPageStateKinds();
-    EnableMenuCommand(kMenuBackToTitle, true);
-    EnableMenuCommand(kMenuLoad, true);
+    EnableMenuCommand(ID_TO_TITLE, true);
+    EnableMenuCommand(ID_LOAD, true);
     if (code >= kSessionLoadBase) {
         // A load that cannot be made leaves the player at the title.
         if (!GameSeams.loadSlot || !GameSeams.loadSlot(code - 1)) return kSessionTitle;
@@ -173,7 +174,7 @@ int RunGame(std::u16string_view startFile, int code) {
         OpenSaveDatabase(group.sceneNames(), *AlbumList);
         globals_read = true;
 
-        EnableMenuCommand(kMenuBackToTitle, true);
+        EnableMenuCommand(ID_TO_TITLE, true);
         PrologueSkip = 0;
         try {
             result = PlaySession(group, code);

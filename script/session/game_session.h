@@ -55,14 +55,6 @@ inline constexpr int kSessionLoadBase = 2;
 // asked for the scenario back; the session plays the current page again.
 inline constexpr int kSessionRewind = -2;
 
-// The menu commands a session enables: back to the title, load; and those
-// the page break and the choices enable while they wait for the player:
-// save, the variables window.
-inline constexpr int kMenuBackToTitle = 40003;
-inline constexpr int kMenuSave = 40010;
-inline constexpr int kMenuLoad = 40011;
-inline constexpr int kMenuVariables = 40013;
-
 // One game session from startFile; code is what the previous session
 // returned (0 the first time). A missing or unreadable script file throws
 // "Script: file not found '<name>'"; a compile error throws the compiler's

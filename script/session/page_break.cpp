@@ -26,6 +26,7 @@
 #include "script/session/scene_helpers.h"
 #include "script/session/script_state_app.h"
 #include "script/state/game_state.h"
+#include "script/state/menu_commands.h"
 #include "script/textscript/variables.h"
 #include "sound/sound_manager.h"
 
@@ -74,15 +75,15 @@ void ReprintNewestMessage(TextScript::DxMessBase* view) {
 }  // namespace
 
 WaitingMenus::WaitingMenus() {
-    EnableMenuCommand(kMenuVariables, true);
-    if (!TextScript::SceneReplayMode) EnableMenuCommand(kMenuSave, true);
+    EnableMenuCommand(ID_VARIABLES, true);
+    if (!TextScript::SceneReplayMode) EnableMenuCommand(ID_SAVE, true);
 }
 
 void WaitingMenus::Grey() {
     if (!enabled_) return;
     enabled_ = false;
-    EnableMenuCommand(kMenuSave, false);
-    EnableMenuCommand(kMenuVariables, false);
+    EnableMenuCommand(ID_SAVE, false);
+    EnableMenuCommand(ID_VARIABLES, false);
 }
 
 bool ScriptStateNode_App::DebugJump(ScriptStateNode** target) {

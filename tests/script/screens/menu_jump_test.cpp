@@ -15,7 +15,7 @@ namespace {
 
 class MenuJumpTest : public ScreensTest {
 protected:
-    void BackToTitle() { platform_.Command(kMenuBackToTitle); }
+    void BackToTitle() { platform_.Command(ID_TO_TITLE); }
 };
 
 TEST_F(MenuJumpTest, AJumpDuringAnyWaitOfTheTitleAndTheScreensUnderItLeavesNothingAttached) {

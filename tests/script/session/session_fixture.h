@@ -24,6 +24,7 @@
 #include "script/session/game_session.h"
 #include "script/session/script_state_app.h"
 #include "script/state/game_state.h"
+#include "script/state/menu_commands.h"
 #include "script/textscript/variables.h"
 #include "sound/sound_manager.h"
 #include "tests/frame/frame_fixture.h"
@@ -89,9 +90,9 @@ protected:
 
         SystemImage = NewSurface(800, 480, 0x404040);
         menu_ = std::make_unique<platform::Menu>(std::vector<platform::MenuEntry>{platform::MenuEntry::Popup(
-            u"S", {platform::MenuEntry::Item(kMenuBackToTitle, u"T"), platform::MenuEntry::Item(kMenuSave, u"S"),
-                   platform::MenuEntry::Item(kMenuLoad, u"L"), platform::MenuEntry::Item(kMenuVariables, u"V")})});
-        for (int id : {kMenuBackToTitle, kMenuSave, kMenuLoad, kMenuVariables}) menu_->Enable(id, false);
+            u"S", {platform::MenuEntry::Item(ID_TO_TITLE, u"T"), platform::MenuEntry::Item(ID_SAVE, u"S"),
+                   platform::MenuEntry::Item(ID_LOAD, u"L"), platform::MenuEntry::Item(ID_VARIABLES, u"V")})});
+        for (int id : {ID_TO_TITLE, ID_SAVE, ID_LOAD, ID_VARIABLES}) menu_->Enable(id, false);
         MainMenu = menu_.get();
 
         TheSaveDatabase.SetFolder(folder.U16("save"));

@@ -53,8 +53,8 @@ TEST_F(SessionTest, ANewGameRunsEveryNodeInOrderToTheEnd) {
     EXPECT_EQ(Seen("END")->line, 12);
     EXPECT_TRUE(in_session);
     EXPECT_EQ(endings, 1);
-    EXPECT_TRUE(MainMenu->IsEnabled(kMenuBackToTitle));
-    EXPECT_TRUE(MainMenu->IsEnabled(kMenuLoad));
+    EXPECT_TRUE(MainMenu->IsEnabled(ID_TO_TITLE));
+    EXPECT_TRUE(MainMenu->IsEnabled(ID_LOAD));
 
     // REPR set the prologue-seen flag, and the session wrote it with the
     // scene and album names into save.dat.
