@@ -141,6 +141,7 @@ void WinApp::GameLoop() {
         ShowBrandSplash();
         EnableSettingsCommands(true);
 
+        ResetSessionSeams();
         int code = 0;
         do {
             ResetScriptThreads();

@@ -11,7 +11,7 @@
 #include "script/frame/frame_loop.h"
 #include "script/frame/script_exception.h"
 #include "script/screens/page_screen.h"
-#include "script/session/game_session.h"
+#include "script/session/session_seams.h"
 #include "script/session/script_state_app.h"
 #include "script/state/game_state.h"
 #include "script/state/menu_commands.h"

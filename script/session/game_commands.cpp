@@ -13,7 +13,7 @@
 #include "script/panels/panel_sprites.h"
 #include "script/panels/screen_effects.h"
 #include "script/pictures/picture_composer.h"
-#include "script/session/game_session.h"
+#include "script/session/session_seams.h"
 #include "script/session/page_state.h"
 #include "script/session/scene_helpers.h"
 #include "script/session/script_state_app.h"

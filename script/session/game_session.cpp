@@ -12,6 +12,9 @@
 #include "platform/platform.h"
 #include "script/records/save_database.h"
 #include "script/records/save_records.h"
+#include "script/saves/save_slots.h"
+#include "script/screens/ending.h"
+#include "script/screens/title_screen.h"
 #include "script/services/hero_names.h"
 #include "script/session/rewind_point.h"
 #include "script/session/script_state_app.h"
@@ -21,8 +24,6 @@
 #include "script/textscript/variables.h"
 
 namespace nesu {
-
-SessionSeams GameSeams;
 
 namespace {
 
@@ -150,6 +151,8 @@ void WriteGlobalsAtEnd(ScriptStateGroup_App& group, std::exception_ptr& first) {
 
 }  // namespace
 
+void ResetSessionSeams() { GameSeams = SessionSeams{&TitleScreen, &LoadSlot, &RunEnding, nullptr}; }
+
 int RunGame(std::u16string_view startFile, int code) {
     ScriptStateGroup_App group;
     SessionScope scope(group);
@@ -199,8 +202,6 @@ ScriptText LoadScriptFile(std::u16string_view name) {
                             name);
     return ScriptText(text, size);
 }
-
-void SetLoadSlot(int index) { LoadSlotIndex = index; }
 
 void ClearScriptVariables() { TextScript::ClearScriptVariables(); }
 void ClearSavedVariables() { TextScript::ClearVariableSnapshot(); }

@@ -19,7 +19,6 @@
 #include "script/records/save_records.h"
 #include "script/saves/save_slots.h"
 #include "script/backlog/backlog_screen.h"
-#include "script/session/game_session.h"
 #include "script/session/message_text.h"
 #include "script/session/player_wait.h"
 #include "script/session/rewind_point.h"

@@ -7,7 +7,7 @@
 #include "script/frame/frame_loop.h"
 #include "script/panels/message_window.h"
 #include "script/pictures/picture_composer.h"
-#include "script/session/game_session.h"
+#include "script/session/session_seams.h"
 #include "script/session/page_state.h"
 #include "script/session/scene_graph.h"
 #include "script/session/scene_helpers.h"

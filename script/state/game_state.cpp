@@ -80,4 +80,6 @@ int StartPage = -1;
 int PrologueSkip = 0;
 int LoadSlotIndex = 0;
 
+void SetLoadSlot(int index) { LoadSlotIndex = index; }
+
 }  // namespace nesu

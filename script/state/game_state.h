@@ -202,5 +202,7 @@ extern int StartPage;
 extern int PrologueSkip;
 // The slot index (number - 1) of the load the player chose.
 extern int LoadSlotIndex;
+// Sets LoadSlotIndex.
+void SetLoadSlot(int index);
 
 }  // namespace nesu

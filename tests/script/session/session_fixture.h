@@ -84,7 +84,7 @@ protected:
         DebugOption = 0;
         TextScript::ClearScriptVariables();
         TextScript::ClearVariableSnapshot();
-        GameSeams = SessionSeams{};
+        ResetSessionSeams();
         GameSeams.nodeStarted = &SessionTest::NodeStarted;
         GameSeams.titleScreen = [] { return current_->title ? current_->title() : 1; };
 
@@ -108,7 +108,7 @@ protected:
     }
 
     void TearDown() override {
-        GameSeams = SessionSeams{};
+        ResetSessionSeams();
         ScriptArchive = nullptr;
         SoundArchive = nullptr;
         ShutdownSound();
