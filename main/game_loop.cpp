@@ -20,7 +20,7 @@
 #include "script/panels/brand_splash.h"
 #include "script/pictures/script_image.h"
 #include "script/records/save_records.h"
-#include "script/session/game_session.h"
+#include "script/flow/game_session.h"
 #include "script/state/game_state.h"
 #include "sound/sound_manager.h"
 #include "sound/volume.h"

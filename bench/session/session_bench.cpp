@@ -33,7 +33,7 @@
 #include "platform/platform.h"
 #include "script/frame/frame_loop.h"
 #include "script/panels/message_window.h"
-#include "script/session/game_session.h"
+#include "script/flow/game_session.h"
 #include "script/session/scene_graph.h"
 #include "script/session/script_state_app.h"
 #include "script/services/speeds_volumes.h"

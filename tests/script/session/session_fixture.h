@@ -21,7 +21,7 @@
 #include "script/frame/frame_loop.h"
 #include "script/records/save_database.h"
 #include "script/records/save_records.h"
-#include "script/session/game_session.h"
+#include "script/flow/game_session.h"
 #include "script/session/script_state_app.h"
 #include "script/state/game_state.h"
 #include "script/state/menu_commands.h"

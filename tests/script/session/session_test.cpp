@@ -1,6 +1,6 @@
 // Game sessions as a player meets them: the title's answer, the new game
 // or the load, the run with its scene, the end, and what is left after.
-#include "script/session/game_session.h"
+#include "script/flow/game_session.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "script/session/game_session.h"
+#include "script/flow/game_session.h"
 
 #include <deque>
 #include <exception>
