@@ -40,7 +40,7 @@
 #include "lib/text.h"
 #include "script/pictures/script_image.h"
 #include "script/flow/game_session.h"
-#include "script/session/script_state_app.h"
+#include "script/play/script_state_app.h"
 #include "script/state/game_state.h"
 #include "script/textscript/variables.h"
 

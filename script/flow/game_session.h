@@ -18,7 +18,7 @@
 #include <memory>
 #include <string_view>
 
-#include "script/session/session_seams.h"
+#include "script/play/session_seams.h"
 
 namespace nesu {
 

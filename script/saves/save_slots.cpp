@@ -10,7 +10,7 @@
 #include "platform/system_clock.h"
 #include "script/records/save_database.h"
 #include "script/saves/slot_thumbnail.h"
-#include "script/session/script_state_app.h"
+#include "script/play/script_state_app.h"
 #include "script/state/game_state.h"
 #include "script/textscript/script_state.h"
 #include "script/textscript/variables.h"

@@ -14,7 +14,7 @@
 #include "lib/format.h"
 #include "platform/headless/script.h"
 #include "script/saves/save_slots.h"
-#include "script/session/script_state_app.h"
+#include "script/play/script_state_app.h"
 #include "tests/script/slot_test_support.h"
 
 namespace nesu {

@@ -22,7 +22,7 @@
 #include "script/records/save_database.h"
 #include "script/records/save_records.h"
 #include "script/flow/game_session.h"
-#include "script/session/script_state_app.h"
+#include "script/play/script_state_app.h"
 #include "script/state/game_state.h"
 #include "script/state/menu_commands.h"
 #include "script/textscript/variables.h"

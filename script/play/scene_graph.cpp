@@ -1,11 +1,11 @@
-#include "script/session/scene_graph.h"
+#include "script/play/scene_graph.h"
 
 #include "dxdraw/dxdraw/screen_surface.h"
 #include "dxdraw/dxdraw/sprite.h"
 #include "dxdraw/text/text_context.h"
 #include "script/frame/frame_loop.h"
 #include "script/panels/message_window.h"
-#include "script/session/scene_helpers.h"
+#include "script/play/scene_helpers.h"
 #include "script/state/game_state.h"
 #include "sound/sound_manager.h"
 

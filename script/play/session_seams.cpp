@@ -1,4 +1,4 @@
-#include "script/session/session_seams.h"
+#include "script/play/session_seams.h"
 
 namespace nesu {
 

@@ -1,16 +1,16 @@
 // The game's script group: its nodes, the scene around every run, the
 // page-state restore and the scene-replay names.
-#include "script/session/script_state_app.h"
+#include "script/play/script_state_app.h"
 
 #include "dxdraw/dxdraw/sprite.h"
 #include "lib/text.h"
 #include "script/frame/frame_loop.h"
 #include "script/panels/message_window.h"
 #include "script/pictures/picture_composer.h"
-#include "script/session/session_seams.h"
-#include "script/session/page_state.h"
-#include "script/session/scene_graph.h"
-#include "script/session/scene_helpers.h"
+#include "script/play/session_seams.h"
+#include "script/play/page_state.h"
+#include "script/play/scene_graph.h"
+#include "script/play/scene_helpers.h"
 #include "script/services/sound_naming.h"
 #include "script/state/game_state.h"
 #include "sound/sound_manager.h"

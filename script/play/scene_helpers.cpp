@@ -1,4 +1,4 @@
-#include "script/session/scene_helpers.h"
+#include "script/play/scene_helpers.h"
 
 #include "dxdraw/dxdraw/sprite.h"
 #include "script/state/game_state.h"
