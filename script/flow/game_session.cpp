@@ -34,11 +34,15 @@ constexpr int kPrologueSeenFlag = kReadFlagCount - 1;
 constexpr std::u16string_view kGlobalsFailedText = u"セーブデータを書き込めませんでした。";
 constexpr std::u16string_view kGlobalsFailedCaption = u"エラー";
 
-// What a session owns besides its group: CurrentSession, the backlog and
-// the album names, the page state's kinds. Let go however the session ends.
+// What a session owns besides its group: CurrentSession (and
+// CurrentScenario), the backlog and the album names, the page state's
+// kinds. Let go however the session ends.
 class SessionScope {
 public:
-    explicit SessionScope(ScriptStateGroup_App& group) : group_(group) { CurrentSession = &group; }
+    explicit SessionScope(ScriptStateGroup_App& group) : group_(group) {
+        CurrentSession = &group;
+        CurrentScenario = &group;
+    }
     ~SessionScope() { End(); }
     SessionScope(const SessionScope&) = delete;
     SessionScope& operator=(const SessionScope&) = delete;
@@ -55,6 +59,7 @@ public:
         delete AlbumList;
         AlbumList = nullptr;
         CurrentSession = nullptr;
+        CurrentScenario = nullptr;
     }
 
 private:

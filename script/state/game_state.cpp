@@ -76,6 +76,7 @@ bool HasAlbumName(std::u16string_view name) {
 }
 
 ScriptStateGroup_App* CurrentSession = nullptr;
+TextScript::ScriptStateGroup* CurrentScenario = nullptr;
 int StartPage = -1;
 int PrologueSkip = 0;
 int LoadSlotIndex = 0;

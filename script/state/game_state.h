@@ -10,7 +10,8 @@
 //                                nesu.ini, DebugOption, the archives, the
 //                                system sheet, the menu and the font list
 //   the game session            the scene graph (while a script run is in
-//                                progress), CurrentSession, StartPage,
+//                                progress), CurrentSession with
+//                                CurrentScenario, StartPage,
 //                                BacklogList, AlbumList
 //   the commands                SkipMode, AutoMode, MessageShown,
 //                                PendingScreen, ChannelState, PageState
@@ -194,8 +195,15 @@ bool HasAlbumName(std::u16string_view name);
 // The game session
 
 class ScriptStateGroup_App;
+namespace TextScript {
+class ScriptStateGroup;
+}
 // The running session's group; null outside RunGame.
 extern ScriptStateGroup_App* CurrentSession;
+// The same group as the script engine's ScriptStateGroup, for the parts
+// below the game's script classes (the save slots check a slot's page
+// against it); set and cleared together with CurrentSession.
+extern TextScript::ScriptStateGroup* CurrentScenario;
 // The page after which the next run starts; -1 from the first node.
 extern int StartPage;
 // Set by the title when the player chose to skip the prologue.

@@ -345,8 +345,12 @@ TEST_F(SaveLoadDialogTest, AHeaderOfTheRightLengthWithDamagedContentsIsListedDam
         pages += n->m_nKind == TextScript::PAGE;
     ASSERT_EQ(pages, 2);
     CurrentSession = &group;
+    CurrentScenario = &group;
     struct Restore {
-        ~Restore() { CurrentSession = nullptr; }
+        ~Restore() {
+            CurrentSession = nullptr;
+            CurrentScenario = nullptr;
+        }
     } restore;
 
     ScreenPicture screen;
