@@ -100,7 +100,7 @@ void LoadSystemSounds() {
 }
 
 void StopSystemSounds() {
-    for (int channel = 0; channel < 4; ++channel) StopStreamChannel(channel);
+    for (int channel = 0; channel < kChannelCount; ++channel) StopStreamChannel(channel);
 }
 
 std::vector<std::u16string> MakeFontList() {

@@ -36,7 +36,6 @@ constexpr std::u16string_view kFaceSheet = u"title/backlogface";
 constexpr int kLineHeight = 24;
 constexpr int kLinesShown = 25;
 constexpr size_t kLineChars = 46;  // a display line holds at most this many characters
-constexpr int kVoiceChannel = 3;
 constexpr uint32_t kWhite = 0xFFFFFF;
 constexpr int16_t kBackgroundOpacity = 192;
 

@@ -20,10 +20,6 @@ using platform::TrackMove;
 
 constexpr int kVolumeMax = 100;
 constexpr int kVolumePage = 10;
-constexpr int kVoiceChannel = 3;
-constexpr int kFirstEffectChannel = 1;
-constexpr int kSecondEffectChannel = 2;
-constexpr int kNormalRate = 4096;
 
 constexpr int kVolumeBars[4] = {IDC_MAIN_VOLUME, IDC_BGM_VOLUME, IDC_VOICE_VOLUME, IDC_SE_VOLUME};
 

@@ -32,8 +32,6 @@ namespace {
 constexpr uint32_t kFlashPhaseMs = 100;
 constexpr int kEndingFadeStep = 5;
 constexpr uint32_t kEndingHoldMs = 3000;
-constexpr int kMusicChannel = 0;
-constexpr int kVoiceChannel = 3;
 constexpr size_t kAlbumNameChars = 3;
 
 bool IsKind(const ScriptStateNode* node, int kind) { return node && node->m_nKind == kind; }
@@ -145,7 +143,7 @@ void ScriptStateNode_App::MusicOrVoice() {
 // S1x on channel 1, S2x on channel 2: A once, B looping, M stop.
 void ScriptStateNode_App::SoundEffect() {
     const bool first = m_nKind <= S1M;
-    const int channel = first ? 1 : 2;
+    const int channel = first ? kFirstEffectChannel : kSecondEffectChannel;
     const int record = first ? PAGE_SE1 : PAGE_SE2;
     const int action = m_nKind - (first ? S1A : S2A);  // 0 A, 1 B, 2 M
     if (action == 2) {

@@ -24,6 +24,7 @@
 #include "script/play/rewind_point.h"
 #include "script/play/scene_helpers.h"
 #include "script/play/script_state_app.h"
+#include "script/services/sound_naming.h"
 #include "script/state/game_state.h"
 #include "script/state/menu_commands.h"
 #include "script/textscript/variables.h"
@@ -38,7 +39,6 @@ namespace {
 constexpr uint32_t kSkipPageMs = 100;     // a skipped page's pause
 constexpr uint32_t kAutoPauseMs = 100;    // auto mode's pause with an auto delay of 0
 constexpr uint32_t kBlinkMs = 200;        // half the cursor's period
-constexpr int kVoiceChannel = 3;
 constexpr int kNoticeMs = 2000;
 constexpr std::u16string_view kSavedNotice = u"セーブしました";
 constexpr std::u16string_view kSaveFailedNotice = u"クイックセーブできませんでした";

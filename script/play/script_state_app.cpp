@@ -56,9 +56,9 @@ int ScriptStateGroup_App::Run(int page) {
 // composed on BackSurface and appear with their fade at the first flush; a
 // black or white base is put on the screen at once.
 void ScriptStateGroup_App::RestorePageState() {
-    if (PageState[PAGE_BGM].kind != 0) PlayBgmOrVoice(0, PageStateName(PAGE_BGM), 1);
-    if (PageState[PAGE_SE1].kind == SOUND_LOOP) PlaySe(1, PageStateName(PAGE_SE1), 1);
-    if (PageState[PAGE_SE2].kind == SOUND_LOOP) PlaySe(2, PageStateName(PAGE_SE2), 1);
+    if (PageState[PAGE_BGM].kind != 0) PlayBgmOrVoice(kMusicChannel, PageStateName(PAGE_BGM), 1);
+    if (PageState[PAGE_SE1].kind == SOUND_LOOP) PlaySe(kFirstEffectChannel, PageStateName(PAGE_SE1), 1);
+    if (PageState[PAGE_SE2].kind == SOUND_LOOP) PlaySe(kSecondEffectChannel, PageStateName(PAGE_SE2), 1);
     switch (PageState[PAGE_BASE].kind) {
         case BASE_BLACK:
         case BASE_WHITE:

@@ -39,7 +39,7 @@ void ViewItem(PageScreen& screen, const PageItemLayout& item) {
 
 void CgAlbumScreen() {
     PageScreen album(kAlbum);
-    PlayBgmOrVoice(0, AlbumMusicName, 0);
+    PlayBgmOrVoice(kMusicChannel, AlbumMusicName, 0);
     album.Run(&ViewItem);
 }
 

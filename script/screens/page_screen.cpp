@@ -57,7 +57,7 @@ void PageScreen::Build(Page& page) {
     page.thumbs.reset();
     page.picture.reset();
     page.items.clear();
-    if (kind_.titleMusicAtEveryPage) PlayBgmOrVoice(0, TitleMusicName, 0);
+    if (kind_.titleMusicAtEveryPage) PlayBgmOrVoice(kMusicChannel, TitleMusicName, 0);
 
     const PageLayout& layout = layout_.pages[static_cast<size_t>(current_)];
     const int before = layout_.ItemsBefore(current_);

@@ -125,7 +125,7 @@ int TitleMenu(MenuScreen& title, DxDraw::DxSurface32* sheet, DxDraw::DxSprite* b
 }  // namespace
 
 int TitleScreen() {
-    PlayBgmOrVoice(0, TitleMusicName, 0);
+    PlayBgmOrVoice(kMusicChannel, TitleMusicName, 0);
     const SurfaceRef sheet(LoadScriptImage(ScriptArchive, kTitleSheet, 0, 0));
     MenuScreen title;
     const TEXANIM whole = AreaFrame(0, 0, kScreenWidth, kScreenHeight);
@@ -147,7 +147,7 @@ int TitleScreen() {
     }
     FadeBrightness(title, 255, 0);
     title.Clear();
-    StopStreamChannel(0);
+    StopStreamChannel(kMusicChannel);
     return result;
 }
 
@@ -175,7 +175,7 @@ int ExtrasMenu(DxDraw::DxSurface32* sheet, DxDraw::DxSprite* background) {
         background->Hide();
         if (chosen == kAlbum) {
             CgAlbumScreen();
-            PlayBgmOrVoice(0, TitleMusicName, 0);
+            PlayBgmOrVoice(kMusicChannel, TitleMusicName, 0);
         } else {
             ScenePlayScreen();
         }

@@ -12,10 +12,6 @@
 namespace nesu {
 namespace {
 
-constexpr int kMusicChannel = 0;
-constexpr int kVoiceChannel = 3;
-constexpr int kNormalRate = 4096;
-
 std::u16string_view RecordedName(const CHANNELSTATE& row) { return {row.name, StrLen16(row.name)}; }
 
 std::u16string Joined(std::u16string_view folder, std::u16string_view name) {
