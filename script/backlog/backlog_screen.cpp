@@ -10,6 +10,7 @@
 #include "dxdraw/dxdraw/sprite.h"
 #include "lib/debug.h"
 #include "lib/exception.h"
+#include "platform/window.h"
 #include "script/config/backlog_faces.h"
 #include "script/config/config_file.h"
 #include "script/frame/frame_loop.h"
@@ -126,10 +127,10 @@ Backlog::Backlog() {
     sheet_.reset(LoadScriptImage(ScriptArchive, kFaceSheet, 0, 0));
     RequireFacesOnSheet(faces_, *sheet_.get());
 
-    auto* background = new DxDraw::DxSurfaceSprite32(800, 600);
+    auto* background = new DxDraw::DxSurfaceSprite32(platform::kFrameWidth, platform::kFrameHeight);
     background_ = HoldSprite(background);
     background_surface_ = background;
-    background->FillXYWH(0, 0, 800, 600, 0, 255);
+    background->FillXYWH(0, 0, platform::kFrameWidth, platform::kFrameHeight, 0, 255);
     background->m_Blt.flags = 2;
     background->m_Blt.level = kBackgroundOpacity;
     background->Invalidate(DxDraw::DIRTY_CHANGED);
@@ -215,7 +216,7 @@ void Backlog::PrintLine(const DisplayLine& line) {
 void Backlog::Redraw() {
     view_->SetTextPos(0, 0);
     view_->Clear(0);
-    background_surface_->FillXYWH(0, 0, 800, 600, 0, 255);
+    background_surface_->FillXYWH(0, 0, platform::kFrameWidth, platform::kFrameHeight, 0, 255);
     const int end = std::min<int>(first_ + kLinesShown, static_cast<int>(lines_.size()));
     for (int i = first_; i < end; ++i) PrintLine(lines_[i]);
     for (VoiceButton& b : voices_) {

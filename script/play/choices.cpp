@@ -185,7 +185,7 @@ void ShowTurnBanner() {
     const int width = GetDisplayWidth(caption) * 16;
     auto* text = new DxMessView2(width + 2, kCaptionHeight + 2);
     SpriteHolder caption_sprite = HoldSprite(text);
-    text->SetPos((kScreenWidth - width) / 2 - 1, kCaptionY - 1);
+    text->SetPos((platform::kFrameWidth - width) / 2 - 1, kCaptionY - 1);
     text->m_Blt.flags = kFadeBlt;
     SetLevel(text, 0);
     text->SetFont(kCaptionHeight, 0, ConfigData.fontName);

@@ -24,7 +24,7 @@ constexpr int kBaseCharWaitMs = 10;
 // touched only when something is drawn).
 DxDraw::DxSurface32* NewBlackScreenSurface() {
     auto* s = static_cast<DxDraw::DxSurface32*>(DxDraw::CreateSurface(32));
-    s->Create(kScreenWidth, kScreenHeight);
+    s->Create(platform::kFrameWidth, platform::kFrameHeight);
     return s;
 }
 
@@ -77,7 +77,7 @@ void SceneGraph::Build() {
     WhiteLayer = NewFillLayer(kWhite);
     SceneTopGroup->AddChild(WhiteLayer);
 
-    GameMessageWindow = new MessageWindow(kScreenWidth, kWindowHeight, kMarginLeft, kMarginRight, kMarginTop,
+    GameMessageWindow = new MessageWindow(platform::kFrameWidth, kWindowHeight, kMarginLeft, kMarginRight, kMarginTop,
                                           kMarginBottom);
     SceneLayers[kSceneLayerCount - 1]->AddChild(GameMessageWindow);
     GameMessageWindow->SetPos(0, kWindowY);

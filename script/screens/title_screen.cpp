@@ -4,6 +4,7 @@
 #include <climits>
 
 #include "dxdraw/dxdraw/sprite.h"
+#include "platform/window.h"
 #include "script/config/system_config.h"
 #include "script/dialogs/hero_name_dialog.h"
 #include "script/dialogs/save_load_dialog.h"
@@ -29,8 +30,6 @@ constexpr std::u16string_view kTitleSheet = u"title/title";
 constexpr std::u16string_view kPrologueQuestion = u"プロローグをスキップしますか？";
 constexpr int kPrologueSeenFlag = kReadFlagCount - 1;
 
-constexpr int kScreenWidth = 800;
-constexpr int kScreenHeight = 600;
 constexpr int kButtonWidth = 248;
 constexpr int kButtonHeight = 40;
 constexpr int kRowPitch = 48;
@@ -128,7 +127,7 @@ int TitleScreen() {
     PlayBgmOrVoice(kMusicChannel, TitleMusicName, 0);
     const SurfaceRef sheet(LoadScriptImage(ScriptArchive, kTitleSheet, 0, 0));
     MenuScreen title;
-    const TEXANIM whole = AreaFrame(0, 0, kScreenWidth, kScreenHeight);
+    const TEXANIM whole = AreaFrame(0, 0, platform::kFrameWidth, platform::kFrameHeight);
     DxDraw::DxSprite* background = title.AddSprite(sheet.get(), &whole, kKernelBrightness, 0, 0);
     for (int row = kManual; row <= kLeave; ++row) AddMenuButton(title, sheet.get(), kTitleColumn, row);
     SetKernel(title, kKernelBrightness, 0);
