@@ -213,4 +213,13 @@ extern int LoadSlotIndex;
 // Sets LoadSlotIndex.
 void SetLoadSlot(int index);
 
+// ---------------------------------------------------------------------
+
+// Puts every value above back as the program starts: the settings block's
+// defaults, the settings values, no archive, sheet, menu, scene, backlog,
+// album list or session, the commands' states off, the records empty, the
+// speeds of the settings not yet applied. What the pointers held is not
+// released: their owners let go of it first.
+void ResetGameState();
+
 }  // namespace nesu

@@ -14,15 +14,9 @@
 namespace nesu::test {
 
 inline void ResetShellState() {
-    ConfigData = DefaultConfigData();
+    ResetGameState();
     SkipFrame = 1;
-    RefreshRate = 0;
-    SoundFreq = 0;
-    SoundPriority = 0;
     g_StreamSize = 4;
-    MessageWait = 2;
-    MessageSkip = 3;
-    DebugOption = 0;
     AppPath.clear();
     AppFolder.clear();
     SelectDriverOption = 0;

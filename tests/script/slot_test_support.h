@@ -29,14 +29,10 @@ namespace nesu::test {
 
 // The game state a save reads and a load writes, cleared.
 inline void ResetSlotGameState() {
-    for (PAGESTATE& p : PageState) p = PAGESTATE{};
+    ResetGameState();
     TextScript::CurrentPage = 0;
-    StartPage = -1;
     TextScript::ScriptVariables.Clear();
     TextScript::SavedVariables.Clear();
-    BacklogList = nullptr;
-    ScreenSprite = nullptr;
-    ScriptArchive = nullptr;
 }
 
 // A page-state record as the commands keep it: its kind and its name

@@ -67,21 +67,9 @@ protected:
     void SetUp() override {
         FrameTest::SetUp();
         current_ = this;
-        ConfigData = DefaultConfigData();
-        SettingsChanged = 0;
-        SkipMode = AutoMode = MessageShown = 0;
-        MessageSpeedPercent = 100;
-        AutoDelay = 1;
-        PendingScreen = 0;
-        ClearPageStateKinds();
-        for (PAGESTATE& p : PageState) p = PAGESTATE{};
-        for (CHANNELSTATE& c : ChannelState) c = CHANNELSTATE{};
+        ResetGameState();
         ClearCommonData();
-        StartPage = -1;
-        PrologueSkip = 0;
-        LoadSlotIndex = 0;
         TextScript::SceneReplayMode = 0;
-        DebugOption = 0;
         TextScript::ClearScriptVariables();
         TextScript::ClearVariableSnapshot();
         ResetSessionSeams();
@@ -109,13 +97,10 @@ protected:
 
     void TearDown() override {
         ResetSessionSeams();
-        ScriptArchive = nullptr;
-        SoundArchive = nullptr;
         ShutdownSound();
         g_StreamSize = 4;
-        MainMenu = nullptr;
         SystemImage->Release();
-        SystemImage = nullptr;
+        ResetGameState();
         TextScript::ClearScriptVariables();
         TextScript::ClearVariableSnapshot();
         current_ = nullptr;
