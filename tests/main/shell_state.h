@@ -15,7 +15,7 @@ namespace nesu::test {
 
 inline void ResetShellState() {
     ResetGameState();
-    SkipFrame = 1;
+    ResetFrameLoop();
     g_StreamSize = 4;
     AppPath.clear();
     AppFolder.clear();
@@ -25,9 +25,6 @@ inline void ResetShellState() {
     SoundSwitch = 1;
     SettingsFolder.clear();
     SettingsFile.clear();
-    QuitRequest = 0;
-    JumpRequest = 0;
-    AppActive = 1;
 }
 
 class ShellStateTest : public ::testing::Test {
