@@ -17,12 +17,7 @@ inline void ResetShellState() {
     ResetGameState();
     ResetFrameLoop();
     g_StreamSize = 4;
-    AppPath.clear();
-    AppFolder.clear();
-    SelectDriverOption = 0;
-    IgnoreLooseFolders = 0;
-    NoMmxOption = 0;
-    SoundSwitch = 1;
+    ResetCommandLine();
     SettingsFolder.clear();
     SettingsFile.clear();
 }
