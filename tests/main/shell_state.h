@@ -18,8 +18,7 @@ inline void ResetShellState() {
     ResetFrameLoop();
     g_StreamSize = 4;
     ResetCommandLine();
-    SettingsFolder.clear();
-    SettingsFile.clear();
+    ResetSettingsFolder();
 }
 
 class ShellStateTest : public ::testing::Test {
