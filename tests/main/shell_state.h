@@ -1,5 +1,7 @@
-// Puts the shell's state (settings, command-line state, settings folder)
-// back to how a process starts, around each test.
+// Puts the state the shell touches (the game state with the settings, the
+// frame loop, the sound manager, the command line, the settings folder)
+// back to how a process starts, through the resets of their owners, around
+// each test.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -16,7 +18,7 @@ namespace nesu::test {
 inline void ResetShellState() {
     ResetGameState();
     ResetFrameLoop();
-    g_StreamSize = 4;
+    ResetSoundManager();
     ResetCommandLine();
     ResetSettingsFolder();
 }

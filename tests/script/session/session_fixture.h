@@ -98,7 +98,7 @@ protected:
     void TearDown() override {
         ResetSessionSeams();
         ShutdownSound();
-        g_StreamSize = 4;
+        ResetSoundManager();
         SystemImage->Release();
         ResetGameState();
         TextScript::ClearScriptVariables();
