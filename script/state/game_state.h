@@ -9,14 +9,15 @@
 //   the shell (main/)           ConfigData and the settings values from
 //                                nesu.ini, DebugOption, the archives, the
 //                                system sheet, the menu and the font list
-//   the game session            the scene graph (while a script run is in
-//                                progress), CurrentSession with
-//                                CurrentScenario, StartPage,
-//                                BacklogList, AlbumList
+//   the play's SceneGraph       the scene graph, while a script run is in
+//   (script/play/scene_graph.h)  progress
+//   the game session            CurrentSession with CurrentScenario,
+//   (script/flow/game_session.h) StartPage, BacklogList, AlbumList
 //   the commands                SkipMode, AutoMode, MessageShown,
 //                                PendingScreen, ChannelState, PageState
 //   the settings dialogs        SettingsChanged, MessageSpeedPercent,
 //                                AutoDelay
+// ResetGameState (at the end) puts all of it back as the program starts.
 #pragma once
 
 #include <cstddef>
@@ -105,7 +106,8 @@ extern std::vector<std::u16string> FontList;
 void EnableMenuCommand(int id, bool enabled);
 
 // ---------------------------------------------------------------------
-// The scene graph of a script run (built and torn down by the session)
+// The scene graph of a script run (built and torn down by SceneGraph around
+// every run, script/play/scene_graph.h)
 
 class MessageWindow;
 
