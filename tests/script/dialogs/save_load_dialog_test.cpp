@@ -13,8 +13,8 @@
 
 #include "lib/format.h"
 #include "platform/headless/script.h"
-#include "script/saves/save_slots.h"
 #include "script/play/script_state_app.h"
+#include "script/saves/save_slots.h"
 #include "tests/script/slot_test_support.h"
 
 namespace nesu {

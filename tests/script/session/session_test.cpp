@@ -14,9 +14,9 @@
 #include "lib/debug.h"
 #include "lib/fixheap.h"
 #include "script/panels/message_window.h"
+#include "script/play/script_state_app.h"
 #include "script/records/save_database.h"
 #include "script/saves/save_slots.h"
-#include "script/play/script_state_app.h"
 #include "tests/script/save_test_support.h"
 #include "tests/script/session/session_fixture.h"
 
