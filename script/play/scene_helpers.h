@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "platform/window.h"
+#include "platform/window.h"  // the scene is the frame's size, kFrameWidth x kFrameHeight
 
 namespace nesu {
 

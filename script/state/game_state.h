@@ -218,10 +218,11 @@ void SetLoadSlot(int index);
 // ---------------------------------------------------------------------
 
 // Puts every value above back as the program starts: the settings block's
-// defaults, the settings values, no archive, sheet, menu, scene, backlog,
-// album list or session, the commands' states off, the records empty, the
-// speeds of the settings not yet applied. What the pointers held is not
-// released: their owners let go of it first.
+// defaults and the other settings values, no archive, sheet, menu, scene,
+// backlog, album list or session, the commands' states off, the channel and
+// page records empty, MessageSpeedPercent and AutoDelay as before the
+// settings are applied. What the pointers held is not released: their
+// owners let go of it first.
 void ResetGameState();
 
 }  // namespace nesu
