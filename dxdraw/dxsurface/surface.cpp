@@ -19,12 +19,18 @@ RECT AreaOrWhole(const DxSurface& s, const RECT* r) { return r ? IntersectRects(
 
 }  // namespace
 
-int DxSurface::Create(int width, int height) {
-    if (!DxImage::Create(width, height)) {
+int DxSurface::Create(int width, int height) { return TakeNewPixels(DxImage::Create(width, height)); }
+
+int DxSurface::CreateForOverwrite(int width, int height) {
+    return TakeNewPixels(DxImage::CreateForOverwrite(width, height));
+}
+
+int DxSurface::TakeNewPixels(int made) {
+    if (!made) {
         clip_ = RECT{};
         return 0;
     }
-    clip_ = RECT{0, 0, width, GetRowCount()};
+    clip_ = RECT{0, 0, GetWidth(), GetRowCount()};
     return 1;
 }
 
