@@ -9,6 +9,7 @@
 #include "lib/debug.h"
 #include "lib/exception.h"
 #include "script/save_database.h"
+#include "script/pictures/picture_jobs.h"
 #include "script/save_records.h"
 #include "script/session/hero_names.h"
 #include "script/session/rewind_point.h"
@@ -44,6 +45,7 @@ public:
         AlbumList = new std::vector<std::u16string>;
     }
     void End() noexcept {
+        DropDecodedAhead();
         group_.ClearSceneNames();
         ClearPageStateKinds();
         delete BacklogList;

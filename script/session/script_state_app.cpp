@@ -7,6 +7,7 @@
 #include "script/frame/frame_loop.h"
 #include "script/panels/message_window.h"
 #include "script/pictures/picture_composer.h"
+#include "script/pictures/picture_jobs.h"
 #include "script/session/game_session.h"
 #include "script/session/page_state.h"
 #include "script/session/scene_graph.h"
@@ -36,6 +37,10 @@ int ScriptStateGroup_App::Run(int page) {
     AutoMode = 0;
     MessageShown = 0;
     jumpFlag = 0;
+    // The run's first background decodes while the scene is built; what is
+    // decoded ahead goes with the run, however it ends.
+    DecodedAheadDropper drop_ahead;
+    DecodeNextGrpAhead(FindStartNode(page));
     SceneGraph scene;
     ApplyMessageWindowColor(&ConfigData);
     RestorePageState();

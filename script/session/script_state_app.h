@@ -35,6 +35,7 @@ public:
 
 private:
     ScriptStateGroup_App* Session() const;
+    ScriptStateNode* ExecuteCommand();
 
     ScriptStateNode* PageBreak();
     bool ShouldWaitAtPage();
@@ -56,6 +57,15 @@ private:
     void Flash();
     void Ending();
 };
+
+// Starts decoding ahead (picture_jobs.h) the pictures of the GRP picture
+// code that the run reaches first from `node` on, the node itself
+// included, before the page break after next: only through nodes that run
+// one after the other (text, sound, characters, labels, variables); a
+// choice, a jump, an ending, a GRP BLACK or WHITE or another page break
+// first means nothing is decoded ahead. The code already decoded ahead is
+// not started again.
+void DecodeNextGrpAhead(const TextScript::ScriptStateNode* node);
 
 class ScriptStateGroup_App : public TextScript::ScriptStateGroup {
 public:

@@ -44,6 +44,18 @@ int ScriptStateGroup::Prepare() {
     return ScriptFileHistory.AddUnique(BareName(m_strFileName));
 }
 
+ScriptStateNode* ScriptStateGroup::FindPageNode(int page) {
+    for (ScriptStateNode* n = GetFirst(); n; n = n->GetNext())
+        if (n->m_nKind == PAGE && n->m_nPage == page) return n;
+    return nullptr;
+}
+
+ScriptStateNode* ScriptStateGroup::FindStartNode(int page) {
+    if (page == -1 || page == 0) return GetFirst();
+    ScriptStateNode* n = FindPageNode(page);
+    return n ? n->GetNext() : nullptr;
+}
+
 ScriptStateNode* ScriptStateGroup::StartNode(int page) {
     if (page == -1) return GetFirst();
     if (page == 0) {
@@ -51,11 +63,9 @@ ScriptStateNode* ScriptStateGroup::StartNode(int page) {
         CurrentPage = 0;
         return GetFirst();
     }
-    for (ScriptStateNode* n = GetFirst(); n; n = n->GetNext()) {
-        if (n->m_nKind == PAGE && n->m_nPage == page) {
-            CurrentPage = page;
-            return n->GetNext();
-        }
+    if (ScriptStateNode* n = FindPageNode(page)) {
+        CurrentPage = page;
+        return n->GetNext();
     }
     throw ScriptError2(page, u"再開できるページが見つかりません");
 }

@@ -1,0 +1,74 @@
+// Pictures decoded on threads of their own, for the composers: the pictures
+// of one GRP or character code decode at the same time, and the pictures
+// of the next GRP code can be decoded ahead, while the player reads.
+//
+// What the program sees stays as if each picture were loaded on the main
+// thread when the composer asks for it: the lookup, the picture history and
+// the errors happen there and then, in the order of the pictures, and the
+// debug output of a decoding is held back and written at that moment too.
+// A picture decoded ahead and never asked for leaves no trace.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "script/pictures/script_image.h"
+
+namespace nesu {
+
+class IArchive;
+
+// One member read and decoded (DecodeScriptImage) on a thread of its own.
+class PictureJob {
+public:
+    // Starts the thread; the job keeps a reference of the archive.
+    PictureJob(IArchive* archive, PictureMember member);
+    // Waits for the thread; a surface not taken and the held-back debug
+    // output are dropped.
+    ~PictureJob();
+    PictureJob(const PictureJob&) = delete;
+    PictureJob& operator=(const PictureJob&) = delete;
+
+    IArchive* archive() const { return archive_; }
+    const PictureMember& member() const { return member_; }
+
+    // Waits for the decoding, writes its debug output and hands over the
+    // surface (one reference; null when the member did not decode). Once.
+    DxDraw::DxSurface32* Take();
+
+private:
+    void Decode();
+
+    IArchive* archive_;
+    PictureMember member_;
+    std::thread thread_;
+    bool decoded_ = false;  // set by the thread, read after the join
+    DxDraw::DxSurface32* surface_ = nullptr;
+    std::vector<std::u16string> lines_;
+};
+
+// Starts decoding the pictures of a GRP code that are present in the
+// script archive, each on a thread of its own, in place of what was decoded
+// ahead before (so that at most one change waits).
+void DecodeGrpAhead(std::u16string_view code);
+// The code decoded ahead, empty when none.
+const std::u16string& DecodedAheadCode();
+// Takes the job that decodes `member` of `archive` ahead out of the store;
+// null when there is none.
+std::unique_ptr<PictureJob> TakeDecodedAhead(IArchive* archive, std::u16string_view member);
+// Drops what was decoded ahead (after the threads still at work are done).
+void DropDecodedAhead();
+
+// Drops what was decoded ahead when it goes, however its scope is left.
+class DecodedAheadDropper {
+public:
+    DecodedAheadDropper() = default;
+    ~DecodedAheadDropper() { DropDecodedAhead(); }
+    DecodedAheadDropper(const DecodedAheadDropper&) = delete;
+    DecodedAheadDropper& operator=(const DecodedAheadDropper&) = delete;
+};
+
+}  // namespace nesu
