@@ -128,21 +128,4 @@ void PixelBuffer::Reset() {
     capacity_ = 0;
 }
 
-void PixelBuffer::ReleaseKeptBlocks() {
-    std::vector<KeptBlock> blocks;
-    {
-        BlockStore& store = Store();
-        std::lock_guard<std::mutex> lock(store.mutex);
-        blocks.swap(store.blocks);
-        store.bytes = 0;
-    }
-    for (const KeptBlock& b : blocks) std::free(b.block);
-}
-
-size_t PixelBuffer::KeptBlockCount() {
-    BlockStore& store = Store();
-    std::lock_guard<std::mutex> lock(store.mutex);
-    return store.blocks.size();
-}
-
 }  // namespace nesu::DxDraw

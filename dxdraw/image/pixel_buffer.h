@@ -39,11 +39,6 @@ public:
     uint8_t* data() const { return data_; }
     size_t size() const { return size_; }
 
-    // Lets go of every kept block (the memory goes back to the system).
-    static void ReleaseKeptBlocks();
-    // How many blocks are kept now.
-    static size_t KeptBlockCount();
-
 private:
     bool Take(size_t size, bool zero);
 
