@@ -55,10 +55,13 @@ void ComposePictures(DxSurface32* target, const std::vector<Placed>& pictures, s
         }
         TextScript::RecordPictureHistory(members[i]->name);
         SurfaceRef picture(jobs[i] ? jobs[i]->Take() : DecodeScriptImage(ScriptArchive, *members[i]));
+        const bool opaque = jobs[i] ? jobs[i]->opaque() : DecodedOpaque(*members[i], picture.get(), false);
         jobs[i].reset();
         if (!picture) throw ScriptImageError(*members[i], pictures[i].name);
+        // A picture without a transparent pixel blends to itself, so the
+        // plain copy gives the same bytes at a fraction of the work.
         DxDraw::BLTPARAM blt;
-        blt.flags = DxDraw::BLT_ALPHA;
+        blt.flags = opaque ? 0 : DxDraw::BLT_ALPHA;
         target->Blt(pictures[i].x, 0, picture.get(), nullptr, nullptr, &blt);
     }
 }

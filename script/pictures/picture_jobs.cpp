@@ -1,5 +1,6 @@
 #include "script/pictures/picture_jobs.h"
 
+#include <atomic>
 #include <system_error>
 
 #include "lib/archive/archive.h"
@@ -9,38 +10,82 @@
 
 namespace nesu {
 
-PictureJob::PictureJob(IArchive* archive, PictureMember member) : archive_(archive), member_(std::move(member)) {
-    if (archive_) archive_->AddRef();
+// What the job and its thread share. The one that claims it decodes; the
+// thread's results are read after it is joined.
+struct PictureJob::Work {
+    Work(IArchive* a, PictureMember m) : archive(a), member(std::move(m)) {
+        if (archive) archive->AddRef();
+    }
+    ~Work() {
+        if (surface) surface->Release();
+        if (archive) archive->Release();
+    }
+    bool Claim() {
+        bool expected = false;
+        return claimed.compare_exchange_strong(expected, true);
+    }
+
+    IArchive* archive;
+    const PictureMember member;
+    std::atomic<bool> claimed{false};
+    DxDraw::DxSurface32* surface = nullptr;
+    bool opaque = false;
+    std::vector<std::u16string> lines;  // the thread's debug output
+};
+
+PictureJob::PictureJob(IArchive* archive, PictureMember member)
+    : work_(std::make_shared<Work>(archive, std::move(member))) {
     try {
-        thread_ = std::thread([this] {
+        thread_ = std::thread([work = work_] {
+            if (!work->Claim()) return;
             DebugDeferral deferral;
-            Decode();
-            lines_ = deferral.TakeLines();
+            work->surface = DecodeScriptImage(work->archive, work->member);
+            work->opaque = DecodedOpaque(work->member, work->surface, true);
+            work->lines = deferral.TakeLines();
         });
     } catch (const std::system_error&) {
-        // No thread to be had: Take decodes on the thread that asks.
+        // No thread to be had: Take decodes where it is asked.
     }
 }
 
 PictureJob::~PictureJob() {
-    if (thread_.joinable()) thread_.join();
-    if (surface_) surface_->Release();
-    if (archive_) archive_->Release();
+    if (!thread_.joinable()) return;
+    // A thread that has not begun finds the work claimed and ends.
+    if (work_->Claim())
+        thread_.detach();
+    else
+        thread_.join();
 }
 
-void PictureJob::Decode() {
-    surface_ = DecodeScriptImage(archive_, member_);
-    decoded_ = true;
-}
+IArchive* PictureJob::archive() const { return work_->archive; }
+const PictureMember& PictureJob::member() const { return work_->member; }
 
 DxDraw::DxSurface32* PictureJob::Take() {
+    if (work_->Claim()) {
+        if (thread_.joinable()) thread_.detach();
+        DxDraw::DxSurface32* surface = DecodeScriptImage(work_->archive, work_->member);
+        work_->opaque = DecodedOpaque(work_->member, surface, false);
+        return surface;
+    }
     if (thread_.joinable()) thread_.join();
-    if (!decoded_) Decode();
-    ReplayDebugOutput(lines_);
-    lines_.clear();
-    DxDraw::DxSurface32* surface = surface_;
-    surface_ = nullptr;
+    ReplayDebugOutput(work_->lines);
+    work_->lines.clear();
+    DxDraw::DxSurface32* surface = work_->surface;
+    work_->surface = nullptr;
     return surface;
+}
+
+bool PictureJob::opaque() const { return work_->opaque; }
+
+bool DecodedOpaque(const PictureMember& member, const DxDraw::DxSurface32* surface, bool look) {
+    if (!surface || !surface->HasPixels()) return false;
+    if (member.format == PictureFormat::Jpeg) return true;  // decoded with transparency 0
+    if (!look || surface->GetBitCount() != 32) return false;
+    const auto* pixels = reinterpret_cast<const uint32_t*>(surface->GetPixels());
+    const size_t count = surface->GetPixelBytes() / 4;
+    uint32_t transparency = 0;
+    for (size_t i = 0; i < count; ++i) transparency |= pixels[i];
+    return (transparency & 0xFF000000u) == 0;
 }
 
 namespace {

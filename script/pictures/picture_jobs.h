@@ -22,33 +22,37 @@ namespace nesu {
 class IArchive;
 
 // One member read and decoded (DecodeScriptImage) on a thread of its own.
+// Whoever comes first does the decoding: the thread, or Take when the
+// thread has not begun by then (a busy machine may start it late), which
+// then decodes where it is asked.
 class PictureJob {
 public:
     // Starts the thread; the job keeps a reference of the archive.
     PictureJob(IArchive* archive, PictureMember member);
-    // Waits for the thread; a surface not taken and the held-back debug
-    // output are dropped.
+    // A decoding under way is waited for; a surface not taken and the
+    // held-back debug output are dropped.
     ~PictureJob();
     PictureJob(const PictureJob&) = delete;
     PictureJob& operator=(const PictureJob&) = delete;
 
-    IArchive* archive() const { return archive_; }
-    const PictureMember& member() const { return member_; }
+    IArchive* archive() const;
+    const PictureMember& member() const;
 
     // Waits for the decoding, writes its debug output and hands over the
     // surface (one reference; null when the member did not decode). Once.
     DxDraw::DxSurface32* Take();
+    // After Take: whether every pixel of the surface is known to be opaque.
+    bool opaque() const;
 
 private:
-    void Decode();
-
-    IArchive* archive_;
-    PictureMember member_;
+    struct Work;
+    std::shared_ptr<Work> work_;  // shared with the thread
     std::thread thread_;
-    bool decoded_ = false;  // set by the thread, read after the join
-    DxDraw::DxSurface32* surface_ = nullptr;
-    std::vector<std::u16string> lines_;
 };
+
+// Whether every pixel of the decoded picture is opaque (transparency 0):
+// always for a JPEG; otherwise the pixels are looked at when `look` is set.
+bool DecodedOpaque(const PictureMember& member, const DxDraw::DxSurface32* surface, bool look);
 
 // Starts decoding the pictures of a GRP code that are present in the
 // script archive, each on a thread of its own, in place of what was decoded

@@ -122,14 +122,18 @@ void ScriptStateNode_App::Grp() {
 }
 
 void DecodeNextGrpAhead(const ScriptStateNode* node) {
-    for (; node; node = node->GetNext()) {
+    if (!DecodedAheadCode().empty()) return;
+    // A long road without a background is not walked to its end at every
+    // page break.
+    constexpr int kMaxNodesLookedAt = 1024;
+    for (int looked = 0; node && looked < kMaxNodesLookedAt; node = node->GetNext(), ++looked) {
         switch (node->m_nKind) {
             case GRP: {
                 const std::u16string_view code = node->ArgView(0);
-                if (EqualsNoCase(code, u"BLACK") || EqualsNoCase(code, u"WHITE")) return;
-                if (code != DecodedAheadCode()) DecodeGrpAhead(code);
+                if (!EqualsNoCase(code, u"BLACK") && !EqualsNoCase(code, u"WHITE")) DecodeGrpAhead(code);
                 return;
             }
+            case PAGE:
             case MESSAGE:
             case CHR:
             case CHL:
@@ -159,7 +163,7 @@ void DecodeNextGrpAhead(const ScriptStateNode* node) {
                 // The end of a replayed scene; else nothing.
                 if (SceneReplayMode) return;
                 break;
-            default: return;  // a page break, a jump, a choice, an ending, the end
+            default: return;  // a jump, a choice, an ending, the end
         }
     }
 }

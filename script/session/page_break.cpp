@@ -100,7 +100,7 @@ bool ScriptStateNode_App::DebugJump(ScriptStateNode** target) {
 ScriptStateNode* ScriptStateNode_App::PageBreak() {
     const bool page = m_nKind == TextScript::PAGE;
     if (page) ReadFlags::Set(TextScript::CurrentPage);
-    // The next page's background decodes while the player reads this one.
+    // The next background decodes while the player reads.
     if (page) DecodeNextGrpAhead(GetNext());
     WaitingMenus menus;
     if (MessageShown && GameMessageWindow) {

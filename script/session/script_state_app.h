@@ -60,11 +60,11 @@ private:
 
 // Starts decoding ahead (picture_jobs.h) the pictures of the GRP picture
 // code that the run reaches first from `node` on, the node itself
-// included, before the page break after next: only through nodes that run
-// one after the other (text, sound, characters, labels, variables); a
-// choice, a jump, an ending, a GRP BLACK or WHITE or another page break
-// first means nothing is decoded ahead. The code already decoded ahead is
-// not started again.
+// included, however many pages lie between: only through nodes that run
+// one after the other (text, page breaks, sound, characters, labels,
+// variables); a choice, a jump, an ending or a GRP BLACK or WHITE first
+// means nothing is decoded ahead. While something is decoded ahead the run
+// is on its way to it (a jump drops it), so nothing else is started.
 void DecodeNextGrpAhead(const TextScript::ScriptStateNode* node);
 
 class ScriptStateGroup_App : public TextScript::ScriptStateGroup {

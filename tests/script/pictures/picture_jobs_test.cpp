@@ -59,6 +59,8 @@ protected:
               File(u"BGC0000.png", SolidPng(16, 2, kRed)),
               File(u"BGC0100.png", Cut(SolidPng(16, 2, kGreen), 60)),
               File(u"BGC0002.png", Warning(Band(8, 12, kBlue), "ccCc")),
+              File(u"BGD0000.png", SolidPng(16, 2, kRed)),
+              File(u"BGD0100.png", test::Png(16, 2, [](int x, int y) { return x == 3 && y == 0 ? kClear : kGreen; })),
           }) {
         back_ = test::NewSurface(16, 2, 0);
         BackSurface = back_;
@@ -111,6 +113,24 @@ TEST_F(PictureJobsTest, LayersDecodeAtOnceAndSpeakInTheirOrder) {
         EXPECT_TRUE(IsWarningAbout(lines[0], "aaAa"));
         EXPECT_TRUE(IsWarningAbout(lines[1], "bbBb"));
         ExpectBga0102();
+    }
+}
+
+TEST_F(PictureJobsTest, OneTransparentPixelOfALayerShowsWhatLiesBelow) {
+    // The layer is opaque but for one pixel: decoded here, on a thread of
+    // its own, and ahead (its thread done well before it is asked for).
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        back_->Fill(nullptr, 0, 255);
+        if (round == 2) {
+            DecodeGrpAhead(u"BGD0100");
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        DrawGrpLayers(u"BGD0100");
+        EXPECT_EQ(At(3), 0x00FF0000u);
+        EXPECT_EQ(At(2), 0x0000FF00u);
+        EXPECT_EQ(At(4), 0x0000FF00u);
+        EXPECT_EQ(test::PixelOf(*back_, 3, 1) & 0xFFFFFF, 0x0000FF00u);
     }
 }
 

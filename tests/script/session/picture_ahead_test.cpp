@@ -1,5 +1,5 @@
-// The next page's background decoded ahead inside a real session: where
-// the run looks for it, that it is what the GRP command then shows, and
+// The next background decoded ahead inside a real session: where the run
+// looks for it, that it is what the GRP command then shows, and
 // that a jump away leaves nothing of it behind.
 #include <gtest/gtest.h>
 
@@ -66,21 +66,24 @@ protected:
     }
 };
 
-TEST_F(PictureAheadTest, TheNextPagesBackgroundDecodesFromThePageBreakUntilItsGrp) {
+TEST_F(PictureAheadTest, TheNextBackgroundDecodesFromThePageBreakBeforeItUntilItsGrp) {
     struct Case {
         const char* what;
         std::string script;
         Strings ahead;
     };
+    // From the run's start on, then from each page break with nothing
+    // decoded ahead.
     const Case cases[] = {
-        {"through sound, labels, variables and text",
-         "あ\n\n.WAV MUSIC\n.LAB HERE\n.PST X = 1\n.SFS S\nい\n.GRP BGA0100\nう\n",
-         {"MESSAGE:", "PAGE:", "WAV:BGA0100", "LAB:BGA0100", "PST:BGA0100", "SFS:BGA0100", "MESSAGE:BGA0100",
-          "GRP:BGA0100", "MESSAGE:", "RETURN:"}},
-        {"the run's first page, from its start", ".WAV MUSIC\n.GRP BGA0100\nあ\n",
+        {"through sound, labels, variables, text and page breaks",
+         "あ\n\n.WAV MUSIC\n.LAB HERE\n.PST X = 1\n.SFS S\nい\n\nう\n.GRP BGA0100\nえ\n",
+         {"MESSAGE:BGA0100", "PAGE:BGA0100", "WAV:BGA0100", "LAB:BGA0100", "PST:BGA0100", "SFS:BGA0100",
+          "MESSAGE:BGA0100", "PAGE:BGA0100", "MESSAGE:BGA0100", "GRP:BGA0100", "MESSAGE:", "RETURN:"}},
+        {"the run's first, from its start", ".WAV MUSIC\n.GRP BGA0100\nあ\n",
          {"WAV:BGA0100", "GRP:BGA0100", "MESSAGE:", "RETURN:"}},
-        {"not beyond the next page break", "あ\n\nい\n\n.GRP BGA0100\nう\n",
-         {"MESSAGE:", "PAGE:", "MESSAGE:", "PAGE:", "GRP:BGA0100", "MESSAGE:", "RETURN:"}},
+        {"one after the other", "あ\n\n.GRP BGA0100\nい\n\n.GRP BGC0000\nう\n",
+         {"MESSAGE:BGA0100", "PAGE:BGA0100", "GRP:BGA0100", "MESSAGE:", "PAGE:", "GRP:BGC0000", "MESSAGE:",
+          "RETURN:"}},
         {"not past a jump", "あ\n\n.JMP THERE\n.GRP BGA0100\n\n.LAB THERE\nい\n",
          {"MESSAGE:", "PAGE:", "JMP:", "PAGE:", "LAB:", "MESSAGE:", "RETURN:"}},
         {"not past a fill", "あ\n\n.GRP BLACK\n.GRP BGA0100\nい\n",
