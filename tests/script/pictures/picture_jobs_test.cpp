@@ -72,14 +72,8 @@ protected:
         back_->Release();
         ClearHistory();
     }
-    static void ClearHistory() {
-        while (TextScript::PictureHistory.GetFirst()) delete TextScript::PictureHistory.GetFirst();
-    }
-    static Names Loaded() {
-        Names names;
-        for (auto* n = TextScript::PictureHistory.GetFirst(); n; n = n->GetNext()) names.push_back(n->name);
-        return names;
-    }
+    static void ClearHistory() { test::ClearPictureHistory(); }
+    static Names Loaded() { return test::PictureHistoryNames(); }
     uint32_t At(int x) const { return test::PixelOf(*back_, x, 0) & 0xFFFFFF; }
     // The composition of BGA0102 as it must come out.
     void ExpectBga0102() const {

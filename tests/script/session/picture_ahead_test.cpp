@@ -3,6 +3,7 @@
 // that a jump away leaves nothing of it behind.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -41,13 +42,8 @@ std::map<std::string, std::vector<uint8_t>> Pictures() {
 }
 
 bool PicturesLoaded(const char16_t* name) {
-    for (auto* n = TextScript::PictureHistory.GetFirst(); n; n = n->GetNext())
-        if (n->name == name) return true;
-    return false;
-}
-
-void ClearPictureHistory() {
-    while (TextScript::PictureHistory.GetFirst()) delete TextScript::PictureHistory.GetFirst();
+    const std::vector<std::u16string> names = PictureHistoryNames();
+    return std::find(names.begin(), names.end(), name) != names.end();
 }
 
 class PictureAheadTest : public SessionTest {
