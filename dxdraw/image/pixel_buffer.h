@@ -5,6 +5,7 @@
 // them, see pixel_buffer.cpp): a picture change frees and asks for blocks of
 // the same sizes again, and a kept block has its pages already in place,
 // where fresh memory would fault each page in as the decoder writes it.
+// Fresh blocks of a picture's size are asked for in large pages.
 #pragma once
 
 #include <cstddef>
@@ -18,11 +19,13 @@ public:
 
     PixelBuffer() = default;
     ~PixelBuffer() { Reset(); }
-    PixelBuffer(PixelBuffer&& o) noexcept : block_(o.block_), data_(o.data_), size_(o.size_), capacity_(o.capacity_) {
+    PixelBuffer(PixelBuffer&& o) noexcept
+        : block_(o.block_), data_(o.data_), size_(o.size_), capacity_(o.capacity_), mapped_(o.mapped_) {
         o.block_ = nullptr;
         o.data_ = nullptr;
         o.size_ = 0;
         o.capacity_ = 0;
+        o.mapped_ = 0;
     }
     PixelBuffer& operator=(PixelBuffer&& o) noexcept;
     PixelBuffer(const PixelBuffer&) = delete;
@@ -46,6 +49,7 @@ private:
     uint8_t* data_ = nullptr;
     size_t size_ = 0;
     size_t capacity_ = 0;  // usable bytes from data_ on
+    size_t mapped_ = 0;    // the bytes mapped from the system at block_, 0 when allocated
 };
 
 }  // namespace nesu::DxDraw

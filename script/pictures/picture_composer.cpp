@@ -30,7 +30,7 @@ struct Placed {
 // Loads each picture (quiet, recorded) and blits it whole at (x, 0) with
 // per-pixel transparency, in order; a missing one shows the box. The
 // pictures decode at the same time: those decoded ahead are taken, the
-// others each on a thread of its own but the first, which decodes here
+// others each by a worker but the first, which decodes here
 // meanwhile. What shows, the picture history and the errors come picture by
 // picture as LoadScriptImage gives them.
 void ComposePictures(DxSurface32* target, const std::vector<Placed>& pictures, std::u16string_view label) {

@@ -1,17 +1,19 @@
 #include "script/pictures/picture_jobs.h"
 
 #include <atomic>
-#include <system_error>
+#include <condition_variable>
+#include <mutex>
 
 #include "lib/archive/archive.h"
 #include "lib/debug.h"
+#include "lib/worker_threads.h"
 #include "script/pictures/picture_composer.h"
 #include "script/state/game_state.h"
 
 namespace nesu {
 
-// What the job and its thread share. The one that claims it decodes; the
-// thread's results are read after it is joined.
+// What the job and its worker share. The one that claims it decodes; the
+// worker's results are read once it says it is done.
 struct PictureJob::Work {
     Work(IArchive* a, PictureMember m) : archive(a), member(std::move(m)) {
         if (archive) archive->AddRef();
@@ -24,50 +26,56 @@ struct PictureJob::Work {
         bool expected = false;
         return claimed.compare_exchange_strong(expected, true);
     }
+    void WaitDone() {
+        std::unique_lock<std::mutex> lock(mutex);
+        finished.wait(lock, [this] { return done; });
+    }
 
     IArchive* archive;
     const PictureMember member;
     std::atomic<bool> claimed{false};
     DxDraw::DxSurface32* surface = nullptr;
     bool opaque = false;
-    std::vector<std::u16string> lines;  // the thread's debug output
+    std::vector<std::u16string> lines;  // the worker's debug output
+    std::mutex mutex;
+    std::condition_variable finished;
+    bool done = false;
 };
 
 PictureJob::PictureJob(IArchive* archive, PictureMember member)
     : work_(std::make_shared<Work>(archive, std::move(member))) {
-    try {
-        thread_ = std::thread([work = work_] {
-            if (!work->Claim()) return;
+    // Without a worker thread Take decodes where it is asked.
+    RunOnWorkerThread([work = work_] {
+        if (!work->Claim()) return;
+        {
             DebugDeferral deferral;
             work->surface = DecodeScriptImage(work->archive, work->member);
             work->opaque = DecodedOpaque(work->member, work->surface, true);
             work->lines = deferral.TakeLines();
-        });
-    } catch (const std::system_error&) {
-        // No thread to be had: Take decodes where it is asked.
-    }
+        }
+        std::lock_guard<std::mutex> lock(work->mutex);
+        work->done = true;
+        work->finished.notify_all();
+    });
 }
 
 PictureJob::~PictureJob() {
-    if (!thread_.joinable()) return;
-    // A thread that has not begun finds the work claimed and ends.
-    if (work_->Claim())
-        thread_.detach();
-    else
-        thread_.join();
+    // A worker that has not begun finds the work claimed and leaves it.
+    if (!taken_ && !work_->Claim()) work_->WaitDone();
 }
 
 IArchive* PictureJob::archive() const { return work_->archive; }
 const PictureMember& PictureJob::member() const { return work_->member; }
 
 DxDraw::DxSurface32* PictureJob::Take() {
+    if (taken_) return nullptr;
+    taken_ = true;
     if (work_->Claim()) {
-        if (thread_.joinable()) thread_.detach();
         DxDraw::DxSurface32* surface = DecodeScriptImage(work_->archive, work_->member);
         work_->opaque = DecodedOpaque(work_->member, surface, false);
         return surface;
     }
-    if (thread_.joinable()) thread_.join();
+    work_->WaitDone();
     ReplayDebugOutput(work_->lines);
     work_->lines.clear();
     DxDraw::DxSurface32* surface = work_->surface;

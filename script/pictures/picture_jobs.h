@@ -1,4 +1,4 @@
-// Pictures decoded on threads of their own, for the composers: the pictures
+// Pictures decoded on worker threads, for the composers: the pictures
 // of one GRP or character code decode at the same time, and the pictures
 // of the next GRP code can be decoded ahead, while the player reads.
 //
@@ -12,7 +12,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "script/pictures/script_image.h"
@@ -21,13 +20,14 @@ namespace nesu {
 
 class IArchive;
 
-// One member read and decoded (DecodeScriptImage) on a thread of its own.
-// Whoever comes first does the decoding: the thread, or Take when the
-// thread has not begun by then (a busy machine may start it late), which
-// then decodes where it is asked.
+// One member read and decoded (DecodeScriptImage) on a worker thread
+// (lib/worker_threads.h). Whoever comes first does the decoding: the
+// worker, or Take when no worker has begun it by then (they may all be
+// busy), which then decodes where it is asked.
 class PictureJob {
 public:
-    // Starts the thread; the job keeps a reference of the archive.
+    // Hands the decoding to a worker; the job keeps a reference of the
+    // archive.
     PictureJob(IArchive* archive, PictureMember member);
     // A decoding under way is waited for; a surface not taken and the
     // held-back debug output are dropped.
@@ -46,8 +46,8 @@ public:
 
 private:
     struct Work;
-    std::shared_ptr<Work> work_;  // shared with the thread
-    std::thread thread_;
+    std::shared_ptr<Work> work_;  // shared with the worker
+    bool taken_ = false;
 };
 
 // Whether every pixel of the decoded picture is opaque (transparency 0):
@@ -55,7 +55,7 @@ private:
 bool DecodedOpaque(const PictureMember& member, const DxDraw::DxSurface32* surface, bool look);
 
 // Starts decoding the pictures of a GRP code that are present in the
-// script archive, each on a thread of its own, in place of what was decoded
+// script archive, each by a worker, in place of what was decoded
 // ahead before (so that at most one change waits).
 void DecodeGrpAhead(std::u16string_view code);
 // The code decoded ahead, empty when none.
@@ -63,7 +63,7 @@ const std::u16string& DecodedAheadCode();
 // Takes the job that decodes `member` of `archive` ahead out of the store;
 // null when there is none.
 std::unique_ptr<PictureJob> TakeDecodedAhead(IArchive* archive, std::u16string_view member);
-// Drops what was decoded ahead (after the threads still at work are done).
+// Drops what was decoded ahead (after the decodings under way are done).
 void DropDecodedAhead();
 
 // Drops what was decoded ahead when it goes, however its scope is left.

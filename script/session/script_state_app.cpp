@@ -37,11 +37,12 @@ int ScriptStateGroup_App::Run(int page) {
     AutoMode = 0;
     MessageShown = 0;
     jumpFlag = 0;
-    // The run's first background decodes while the scene is built; what is
-    // decoded ahead goes with the run, however it ends.
+    // What is decoded ahead goes with the run, however it ends.
     DecodedAheadDropper drop_ahead;
-    DecodeNextGrpAhead(FindStartNode(page));
     SceneGraph scene;
+    // The run's first background decodes while the run starts; after the
+    // scene, whose surfaces take the picture memory kept from before first.
+    DecodeNextGrpAhead(FindStartNode(page));
     ApplyMessageWindowColor(&ConfigData);
     RestorePageState();
     const int r = ScriptStateGroup::Run(page);

@@ -1,4 +1,4 @@
-// Pictures decoded on threads of their own: the pictures of one code decode
+// Pictures decoded on worker threads: the pictures of one code decode
 // at the same time and what they say comes in their order, an error stops
 // the composition where it stood before, and pictures decoded ahead are
 // taken when asked for or leave no trace when dropped.
