@@ -95,6 +95,20 @@ void ComposeGrpLayers(DxSurface32* target, std::u16string_view code, std::u16str
     if (!target) return;
     std::vector<Placed> pictures;
     for (std::u16string& name : GrpLayerNames(code)) pictures.push_back({std::move(name), 0});
+    // Composed ahead: the pictures counted as loaded, in order, and one copy.
+    std::vector<PictureMember> members;
+    for (const Placed& p : pictures)
+        if (std::optional<PictureMember> member = FindScriptImage(ScriptArchive, p.name)) members.push_back(*member);
+    if (members.size() == pictures.size()) {
+        if (const SurfaceRef composed = TakeComposedAhead(code, members)) {
+            if (composed->GetWidth() == target->GetWidth() && composed->GetRowCount() == target->GetRowCount()) {
+                for (const PictureMember& m : members) TextScript::RecordPictureHistory(m.name);
+                DxDraw::BLTPARAM copy;
+                target->Blt(0, 0, composed.get(), nullptr, nullptr, &copy);
+                return;
+            }
+        }
+    }
     ComposePictures(target, pictures, label);
 }
 

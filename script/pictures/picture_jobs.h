@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "lib/combase/com_ptr.h"
 #include "script/pictures/script_image.h"
 
 namespace nesu {
@@ -44,9 +45,13 @@ public:
     // After Take: whether every pixel of the surface is known to be opaque.
     bool opaque() const;
 
-private:
+    // What the job shares with its worker, for the composition of a change
+    // decoded ahead (picture_jobs.cpp), which outlives the job.
     struct Work;
-    std::shared_ptr<Work> work_;  // shared with the worker
+    const std::shared_ptr<Work>& work() const { return work_; }
+
+private:
+    std::shared_ptr<Work> work_;
     bool taken_ = false;
 };
 
@@ -61,8 +66,14 @@ void DecodeGrpAhead(std::u16string_view code);
 // The code decoded ahead, empty when none.
 const std::u16string& DecodedAheadCode();
 // Takes the job that decodes `member` of `archive` ahead out of the store;
-// null when there is none.
+// null when there is none. What was composed ahead is dropped.
 std::unique_ptr<PictureJob> TakeDecodedAhead(IArchive* archive, std::u16string_view member);
+// The pictures of `code` composed ahead (waiting for the composition under
+// way) when the members found now are those decoded ahead, every one of
+// them decoded without a word and the base opaque, so that a copy of the
+// composition onto a target of its size gives the bytes that composing
+// the pictures there gives; null otherwise. The jobs stay in the store.
+ComPtr<DxDraw::DxSurface32> TakeComposedAhead(std::u16string_view code, const std::vector<PictureMember>& members);
 // Drops what was decoded ahead (after the decodings under way are done).
 void DropDecodedAhead();
 

@@ -60,6 +60,11 @@ protected:
               File(u"BGC0100.png", Cut(SolidPng(16, 2, kGreen), 60)),
               File(u"BGC0002.png", Warning(Band(8, 12, kBlue), "ccCc")),
               File(u"BGD0000.png", SolidPng(16, 2, kRed)),
+              File(u"BGE0000.png", SolidPng(16, 2, kRed)),
+              File(u"BGE0100.png", Band(0, 4, kGreen)),
+              File(u"BGE0002.png", Band(8, 12, kBlue)),
+              File(u"BGF0000.png", test::Png(16, 2, [](int x, int y) { return x == 5 && y == 1 ? kClear : kRed; })),
+              File(u"BGF0100.png", Band(0, 4, kGreen)),
               File(u"BGD0100.png", test::Png(16, 2, [](int x, int y) { return x == 3 && y == 0 ? kClear : kGreen; })),
           }) {
         back_ = test::NewSurface(16, 2, 0);
@@ -126,6 +131,49 @@ TEST_F(PictureJobsTest, OneTransparentPixelOfALayerShowsWhatLiesBelow) {
         EXPECT_EQ(At(4), 0x0000FF00u);
         EXPECT_EQ(test::PixelOf(*back_, 3, 1) & 0xFFFFFF, 0x0000FF00u);
     }
+}
+
+TEST_F(PictureJobsTest, AChangeIsComposedAheadOnlyWhereACopyOfItGivesTheSameBytes) {
+    struct Case {
+        const char16_t* code;
+        bool composed;
+    };
+    const Case cases[] = {
+        {u"BGE0102", true},   // an opaque base, every picture clean
+        {u"BGF0100", false},  // a base with a transparent pixel
+        {u"BGA0102", false},  // libpng warns about the base
+        {u"BGE0000", false},  // a base alone
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Utf16ToUtf8(c.code));
+        std::vector<PictureMember> members;
+        for (const std::u16string& name : GrpLayerNames(c.code)) members.push_back(*FindScriptImage(ScriptArchive, name));
+        DebugCapture capture;
+        DecodeGrpAhead(c.code);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the workers done
+        EXPECT_EQ(static_cast<bool>(TakeComposedAhead(c.code, members)), c.composed);
+        DropDecodedAhead();
+
+        // Composed with and without decoding ahead, over what was there.
+        auto compose = [&](bool ahead) {
+            back_->Fill(nullptr, 0x00FFFF, 255);
+            ClearHistory();
+            if (ahead) {
+                DecodeGrpAhead(c.code);
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+            DrawGrpLayers(c.code);
+            DropDecodedAhead();
+            return std::make_pair(Bytes(back_->GetPixels(), back_->GetPixels() + back_->GetPixelBytes()), Loaded());
+        };
+        EXPECT_EQ(compose(true), compose(false));
+    }
+    // Where the base lets the old picture through, it shows.
+    back_->Fill(nullptr, 0x00FFFF, 255);
+    DecodeGrpAhead(u"BGF0100");
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    DrawGrpLayers(u"BGF0100");
+    EXPECT_EQ(test::PixelOf(*back_, 5, 1) & 0xFFFFFF, 0x0000FFFFu);
 }
 
 TEST_F(PictureJobsTest, APictureThatDoesNotDecodeStopsTheCompositionThere) {
