@@ -1,6 +1,7 @@
 // Pictures decoded on worker threads, for the composers: the pictures
 // of one GRP or character code decode at the same time, and the pictures
-// of the next GRP code can be decoded ahead, while the player reads.
+// of the next GRP code can be decoded (and composed) ahead, while the
+// player reads.
 //
 // What the program sees stays as if each picture were loaded on the main
 // thread when the composer asks for it: the lookup, the picture history and
