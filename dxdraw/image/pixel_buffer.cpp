@@ -80,14 +80,16 @@ uint8_t* Aligned(const Block& block) {
 }
 
 // A kept block that holds `size` bytes without wasting more than as much
-// again; the smallest such. False when none fits.
+// again (counted in large pages, as fresh blocks of that size are); the
+// smallest such. False when none fits.
 bool TakeKept(size_t size, Block* out) {
     BlockStore& store = Store();
     std::lock_guard<std::mutex> lock(store.mutex);
+    const size_t most = 2 * RoundUp(size, kLargePage);
     size_t best = store.blocks.size();
     for (size_t i = 0; i < store.blocks.size(); ++i) {
         const size_t c = store.blocks[i].capacity;
-        if (c >= size && c / 2 <= size && (best == store.blocks.size() || c < store.blocks[best].capacity)) best = i;
+        if (c >= size && c <= most && (best == store.blocks.size() || c < store.blocks[best].capacity)) best = i;
     }
     if (best == store.blocks.size()) return false;
     *out = store.blocks[best];
@@ -172,6 +174,28 @@ void PixelBuffer::Reset() {
     size_ = 0;
     capacity_ = 0;
     mapped_ = 0;
+}
+
+void PixelBuffer::PrepareKept(size_t size, size_t count) {
+    if (size < kKeepFrom || size > SIZE_MAX - kLargePage) return;
+    const size_t most = 2 * RoundUp(size, kLargePage);
+    size_t fitting = 0;
+    {
+        BlockStore& store = Store();
+        std::lock_guard<std::mutex> lock(store.mutex);
+        for (const Block& b : store.blocks)
+            if (b.capacity >= size && b.capacity <= most) ++fitting;
+    }
+    for (; fitting < count; ++fitting) {
+        Block block;
+        if (size < kMapFrom || !MapBlock(size, &block)) {
+            block.base = std::malloc(size + kAlignment);
+            if (!block.base) return;
+            block.capacity = size;
+        }
+        std::memset(Aligned(block), 0, size);  // its pages faulted in here
+        Keep(block);
+    }
 }
 
 }  // namespace nesu::DxDraw

@@ -42,6 +42,12 @@ public:
     uint8_t* data() const { return data_; }
     size_t size() const { return size_; }
 
+    // Makes sure that `count` kept blocks can take `size` bytes each, making
+    // the missing ones with their pages in place: the work of a fresh
+    // block's page faults done here, ahead (on a worker thread), rather than
+    // where a picture is wanted. The keeping limits still hold.
+    static void PrepareKept(size_t size, size_t count);
+
 private:
     bool Take(size_t size, bool zero);
 
