@@ -25,10 +25,11 @@
 // also creates the settings folder and the save database;
 // game/startup_watched is game/startup with the splash watched to its end
 // (its fade-in, its 5 s hold and its fade-out drawn frame by frame).
-// Counter cost = ours / anchor (goal at most 2); ours_ms and anchor_ms are
-// the means over the runs; system_ms is the decoding of the system sheet
-// (not shown before the title), title_frame the frame at which the title
-// began (the frames of the splash before it).
+// Counter cost = ours / anchor (goal at most 2; game/startup_watched is
+// measured for comparison only, as that start-up is paced by the splash);
+// ours_ms and anchor_ms are the means over the runs; system_ms is the
+// decoding of the system sheet (not shown before the title), title_frame
+// the frame at which the title began (the frames of the splash before it).
 #include <benchmark/benchmark.h>
 
 #include <string>

@@ -18,6 +18,7 @@
 #include "script/screens/manual.h"
 #include "script/screens/menu_screen.h"
 #include "script/screens/scene_replay.h"
+#include "script/session/scene_graph.h"
 #include "script/session/sound_naming.h"
 #include "script/state/game_state.h"
 #include "sound/sound_manager.h"
@@ -136,6 +137,7 @@ int TitleScreen() {
     // The fades take no menu jump: one chosen meanwhile waits for the menu.
     FadeBrightness(title, 0, 255);
     SetKernel(title, kKernelCopy, 0);
+    PrepareRunStartMemory();  // while the player chooses
     int result = kTitleAgain;
     {
         JumpHandlerScope jumps;

@@ -11,6 +11,7 @@
 #include "lib/report_sites.h"
 #include "platform/platform.h"
 #include "script/save_database.h"
+#include "script/pictures/picture_jobs.h"
 #include "script/save_records.h"
 #include "script/session/hero_names.h"
 #include "script/session/rewind_point.h"
@@ -46,6 +47,7 @@ public:
         AlbumList = new std::vector<std::u16string>;
     }
     void End() noexcept {
+        DropDecodedAhead();
         group_.ClearSceneNames();
         ClearPageStateKinds();
         delete BacklogList;

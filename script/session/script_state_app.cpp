@@ -7,6 +7,7 @@
 #include "script/frame/frame_loop.h"
 #include "script/panels/message_window.h"
 #include "script/pictures/picture_composer.h"
+#include "script/pictures/picture_jobs.h"
 #include "script/session/game_session.h"
 #include "script/session/page_state.h"
 #include "script/session/scene_graph.h"
@@ -36,7 +37,12 @@ int ScriptStateGroup_App::Run(int page) {
     AutoMode = 0;
     MessageShown = 0;
     jumpFlag = 0;
+    // What is decoded ahead goes with the run, however it ends.
+    DecodedAheadDropper drop_ahead;
     SceneGraph scene;
+    // The run's first background decodes while the run starts; after the
+    // scene, whose surfaces take the picture memory kept from before first.
+    DecodeNextGrpAhead(FindStartNode(page));
     ApplyMessageWindowColor(&ConfigData);
     RestorePageState();
     const int r = ScriptStateGroup::Run(page);
