@@ -21,6 +21,9 @@ AssertionHandler& CurrentAssertionHandler() {
     return *h;
 }
 
+// The lines of the current thread's DebugDeferral, or null.
+thread_local std::vector<std::u16string>* t_deferred = nullptr;
+
 void WriteToStderr(std::u16string_view text) {
     std::string utf8 = Utf16ToUtf8(text);
     std::fwrite(utf8.data(), 1, utf8.size(), stderr);
@@ -30,6 +33,10 @@ void WriteToStderr(std::u16string_view text) {
 }  // namespace
 
 void DebugOutput(std::u16string_view text) {
+    if (t_deferred) {
+        t_deferred->emplace_back(text);
+        return;
+    }
     DebugSink sink;
     {
         std::lock_guard<std::mutex> lock(SinkMutex());
@@ -44,6 +51,14 @@ DebugSink SetDebugSink(DebugSink sink) {
     DebugSink old = std::move(CurrentSink());
     CurrentSink() = std::move(sink);
     return old;
+}
+
+DebugDeferral::DebugDeferral() : previous_(t_deferred) { t_deferred = &lines_; }
+
+DebugDeferral::~DebugDeferral() { t_deferred = previous_; }
+
+void ReplayDebugOutput(const std::vector<std::u16string>& lines) {
+    for (const std::u16string& line : lines) DebugOutput(line);
 }
 
 DebugCapture::DebugCapture() {

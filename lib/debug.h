@@ -55,6 +55,30 @@ private:
     DebugSink previous_;
 };
 
+// Holds back the debug output of the thread that makes it, while it lives:
+// what that thread writes is kept here, in order, instead of reaching the
+// sink (output of other threads goes on as before). Work done on another
+// thread keeps its lines this way, so that they can be written
+// (ReplayDebugOutput) at the moment the program asks for the work's result,
+// or never when it does not. Made and destroyed on the same thread.
+class DebugDeferral {
+public:
+    DebugDeferral();
+    ~DebugDeferral();
+    DebugDeferral(const DebugDeferral&) = delete;
+    DebugDeferral& operator=(const DebugDeferral&) = delete;
+
+    // What was held back so far, in order; the deferral goes on holding.
+    std::vector<std::u16string> TakeLines() { return std::move(lines_); }
+
+private:
+    std::vector<std::u16string> lines_;
+    std::vector<std::u16string>* previous_ = nullptr;
+};
+
+// Writes lines kept by a deferral, in order, through DebugOutput.
+void ReplayDebugOutput(const std::vector<std::u16string>& lines);
+
 struct AssertionReport {
     std::u16string expression;
     std::u16string source;  // e.g. "fixheap", "lib/combase", "dxdraw/dxsurface"

@@ -12,12 +12,17 @@
 //   printing        a frame that prints a message character  goal < 0.10
 //   grp_change      the frame of a GRP change with two layers
 //                   (BGA1000: BGA0000 and BGA1000; BGC0100: BGC0000 and
-//                   BGC0100), which reads and decodes both pictures
-//                                                         goal < 0.50
+//                   BGC0100), which composes both pictures: BGA1000's
+//                   were decoded ahead while the page before it waited,
+//                   BGC0100's (after a choice) start decoding in the same
+//                   frame, at the page break its label follows
+//                                   goal < 0.15, grp_change_max < 0.25
 //   grp_fade        each frame of those changes' fades    goal < 0.50
 //   first_grp       the first picture of the game (EVG100000, two layers
-//                   as well); its frame also holds the session's start
-//                   after the title (the scene graph built)
+//                   as well, decoded from the run's start on); its frame
+//                   also holds the session's start after the title (the
+//                   scene graph built) and the first music and effect
+//                   started                               goal < 0.40
 //   grp_decode      for comparison, in a process of its own: the two
 //                   changes' pictures read from the archive and decoded
 //                   (LoadScriptImage), the mean per change

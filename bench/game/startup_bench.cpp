@@ -17,25 +17,32 @@
 //            virtual clock stands for) is the platform's.
 //   anchor   in a process of its own: "iv.txt" and "_start.txt" read from
 //            the script archive and compiled as the session does, and the
-//            two pictures shown, "brand" and "title/title", read and decoded
-//            (LoadScriptImage).
+//            two pictures shown, "brand.png" and "title/title.png", read
+//            from the archive and decoded by plain libpng into 32-bit rows
+//            (a yardstick that does not move with the game's own picture
+//            loading).
 //
 // game/startup starts as a player usually does, with nesu.ini and save.dat
 // left by an earlier run; game/startup_first is the very first start, which
 // also creates the settings folder and the save database;
 // game/startup_watched is game/startup with the splash watched to its end
 // (its fade-in, its 5 s hold and its fade-out drawn frame by frame).
-// Counter cost = ours / anchor (goal at most 2); ours_ms and anchor_ms are
-// the means over the runs; system_ms is the decoding of the system sheet
-// (not shown before the title), title_frame the frame at which the title
-// began (the frames of the splash before it).
+// Counter cost = ours / anchor (goal at most 2; game/startup_watched is
+// measured for comparison only, as that start-up is paced by the splash);
+// ours_ms and anchor_ms are the means over the runs; system_ms is the
+// decoding of the system sheet (not shown before the title), title_frame
+// the frame at which the title began (the frames of the splash before it).
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "bench/game/game_rig.h"
 #include "bench/game/player.h"
+#include "bench/dxdraw/png_memory_reader.h"
+#include "lib/archive/archive.h"
 #include "lib/combase/com_ptr.h"
 #include "lib/text.h"
 #include "script/pictures/script_image.h"
@@ -90,6 +97,33 @@ std::vector<double> StartOnce(const bench::RunFolder& folder, bool click_splash)
     return {work, static_cast<double>(title)};
 }
 
+// A PNG member of the script archive read and decoded by plain libpng into
+// blue, green, red and transparency rows; false when it cannot be read.
+bool DecodeWithLibpng(std::u16string_view member, std::vector<uint8_t>& pixels) {
+    uint32_t size = 0;
+    std::unique_ptr<uint8_t, void (*)(void*)> bytes(
+        static_cast<uint8_t*>(ReadArchiveMember(ScriptArchive, member, nullptr, &size)), std::free);
+    if (!bytes || size < 8 || png_sig_cmp(bytes.get(), 0, 8) != 0) return false;
+    bench::PngMemoryReader reader{bytes.get(), 0};
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    png_set_read_fn(png, &reader, bench::PngMemoryReader::Read);
+    png_read_info(png, info);
+    const png_uint_32 width = png_get_image_width(png, info), height = png_get_image_height(png, info);
+    png_set_bgr(png);
+    if (png_get_color_type(png, info) == PNG_COLOR_TYPE_RGB)
+        png_set_filler(png, 0, PNG_FILLER_AFTER);
+    else
+        png_set_invert_alpha(png);
+    pixels.resize(static_cast<size_t>(width) * height * 4);
+    std::vector<png_bytep> rows(height);
+    for (png_uint_32 y = 0; y < height; ++y) rows[y] = pixels.data() + static_cast<size_t>(y) * width * 4;
+    png_read_image(png, rows.data());
+    png_read_end(png, nullptr);
+    png_destroy_read_struct(&png, &info, nullptr);
+    return true;
+}
+
 // The anchor, in a fresh process: the compile and the two pictures.
 std::vector<double> AnchorOnce() {
     if (!bench::OpenDemoArchives()) return {};
@@ -102,8 +136,8 @@ std::vector<double> AnchorOnce() {
         group.Compile(start.data(), start.size(), u"_start.txt");
     }
     const auto t1 = bench::SteadyClock::now();
-    SurfaceRef brand(LoadScriptImage(ScriptArchive, u"brand", 0, 0));
-    SurfaceRef sheet(LoadScriptImage(ScriptArchive, u"title/title", 0, 0));
+    std::vector<uint8_t> brand, sheet;
+    if (!DecodeWithLibpng(u"brand.png", brand) || !DecodeWithLibpng(u"title/title.png", sheet)) return {};
     const auto t2 = bench::SteadyClock::now();
     SurfaceRef system(LoadScriptImage(SystemArchive, u"SYSTEM", 0, 0));
     const auto t3 = bench::SteadyClock::now();

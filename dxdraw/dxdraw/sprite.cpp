@@ -125,7 +125,7 @@ uint32_t DxSprite::OnMessage(uint32_t msg, ViewWord a, ViewWord b) {
 // ---- DxSurfaceSprite32 ----
 
 DxSurfaceSprite32::DxSurfaceSprite32(int width, int height) : DxSprite(nullptr, nullptr, 0) {
-    DxSurface32::Create(width, height);
+    DxSurface32::CreateForOverwrite(width, height);  // the fill covers every pixel
     Fill(nullptr, 0, 0);
     m_Frame = TEXANIM{};
     m_Frame.width = static_cast<uint16_t>(width);

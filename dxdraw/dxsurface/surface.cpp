@@ -35,12 +35,18 @@ Rows32 RowsAt(const DxSurface& s, int x, int y) {
 
 }  // namespace
 
-int DxSurface::Create(int width, int height) {
-    if (!DxImage::Create(width, height)) {
+int DxSurface::Create(int width, int height) { return TakeNewPixels(DxImage::Create(width, height)); }
+
+int DxSurface::CreateForOverwrite(int width, int height) {
+    return TakeNewPixels(DxImage::CreateForOverwrite(width, height));
+}
+
+int DxSurface::TakeNewPixels(int made) {
+    if (!made) {
         clip_ = RECT{};
         return 0;
     }
-    clip_ = RECT{0, 0, width, GetRowCount()};
+    clip_ = RECT{0, 0, GetWidth(), GetRowCount()};
     return 1;
 }
 

@@ -28,6 +28,7 @@ public:
     // Makes the pixels and sets the clip rectangle to the whole surface.
     // 0 when the pixels could not be made (the clip rectangle stays empty).
     int Create(int width, int height) override;
+    int CreateForOverwrite(int width, int height) override;
 
     virtual uint32_t AddRef();
     // Count - 1; at 0 the surface deletes itself. A count of 0 stays 0.
@@ -71,6 +72,9 @@ public:
     RECT GetBounds() const { return {0, 0, HasPixels() ? GetWidth() : 0, GetRowCount()}; }
 
 private:
+    // The clip rectangle after the pixels were made (`made`) or not.
+    int TakeNewPixels(int made);
+
     uint32_t ref_count_ = 1;
     RECT clip_{};
     RECT update_{};

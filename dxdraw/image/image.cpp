@@ -5,6 +5,7 @@
 
 #include "dxdraw/image/draw_context.h"
 #include "dxdraw/image/png_decoder.h"
+#include "dxdraw/image/png_direct.h"
 #include "lib/archive/archive.h"
 #include "lib/file.h"
 
@@ -22,13 +23,18 @@ void DxImage::Destroy() {
     rows_ = 0;
 }
 
-int DxImage::Create(int width, int height) {
+int DxImage::Create(int width, int height) { return Make(width, height, true); }
+
+int DxImage::CreateForOverwrite(int width, int height) { return Make(width, height, false); }
+
+int DxImage::Make(int width, int height, bool zero) {
     Destroy();
     if (depth_ != 8 && depth_ != 32) return 0;
     if (width < 1 || width > kMaxImageSide || height == 0 || height < -kMaxImageSide || height > kMaxImageSide)
         return 0;
     const int32_t rows = height < 0 ? -height : height;
-    if (!pixels_.Allocate(DibRowBytes(depth_, width) * static_cast<size_t>(rows))) return 0;
+    const size_t bytes = DibRowBytes(depth_, width) * static_cast<size_t>(rows);
+    if (!(zero ? pixels_.Allocate(bytes) : pixels_.AllocateForOverwrite(bytes))) return 0;
     header_.biSize = kBitmapInfoHeaderSize;
     header_.biWidth = width;
     header_.biHeight = height;
@@ -175,7 +181,8 @@ int DxImage::CreateFromDib(const void* dib, size_t dib_bytes, const void* pixels
         }
     }
 
-    if (!Create(width, rows)) return 0;
+    // Converted rows cover every byte of the image's rows.
+    if (!(convert ? CreateForOverwrite(width, rows) : Create(width, rows))) return 0;
     if (!convert) return 1;  // 1- and 4-bit pictures stay all zero
     for (int32_t r = 0; r < rows; ++r) {
         // A positive height stores the bottom row first.
@@ -193,6 +200,7 @@ int DxImage::LoadFromMemory(const void* data, size_t size) {
         return CreateFromDib(bytes + kBitmapFileHeaderSize, size - kBitmapFileHeaderSize);
     }
     if (size >= 4 && std::memcmp(bytes + 1, "PNG", 3) == 0) {
+        if (DecodePngDirect(bytes, size, *this)) return 1;
         PackedDib dib = LoadPng(bytes, size);
         if (!dib) return 0;
         return CreateFromDib(dib.data(), dib.size());
@@ -201,12 +209,24 @@ int DxImage::LoadFromMemory(const void* data, size_t size) {
 }
 
 int DxImage::Load(IArchive* archive, std::u16string_view name) {
+    if (archive) {
+        PixelBuffer file;
+        uint32_t size = 0;
+        if (!ReadPictureFile(archive, name, &file, &size)) return 0;
+        return LoadFromMemory(file.data(), size);
+    }
     uint32_t size = 0;
-    void* data = archive ? ReadArchiveMember(archive, name, nullptr, &size) : LoadFile(name, nullptr, 0, &size);
+    void* data = LoadFile(name, nullptr, 0, &size);
     if (!data) return 0;
     const int result = LoadFromMemory(data, size);
     std::free(data);
     return result;
+}
+
+bool ReadPictureFile(IArchive* archive, std::u16string_view name, PixelBuffer* file, uint32_t* size) {
+    return ReadArchiveMemberInto(
+        archive, name, [&](size_t bytes) -> void* { return file->AllocateForOverwrite(bytes + 1) ? file->data() : nullptr; },
+        size);
 }
 
 DrawContext* DxImage::GetDC() {

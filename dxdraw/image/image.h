@@ -40,6 +40,9 @@ public:
     // stored top-down), all pixels zero. Depth 8 gets the grey colour table
     // (entry i = (i, i, i, 0)), depth 32 none. 1, or 0 with no pixels left.
     virtual int Create(int width, int height);
+    // As Create, for a caller that writes every pixel byte itself: the
+    // pixels are unspecified until then.
+    virtual int CreateForOverwrite(int width, int height);
 
     // Fills a 32-bit image from a packed DIB. `dib` holds `dib_bytes` bytes:
     // the header, its colour table and, when `pixels` is null, the rows
@@ -98,6 +101,7 @@ protected:
 
 private:
     int SaveBmp(std::u16string_view path, uint32_t bits);
+    int Make(int width, int height, bool zero);
 
     BITMAPINFOHEADER header_{};
     bool has_header_ = false;
@@ -108,5 +112,10 @@ private:
     uint32_t dc_count_ = 0;
     const uint32_t depth_;
 };
+
+// Reads the archive member `name` whole, unpacked, into *file (memory kept
+// for pictures, see pixel_buffer.h), its byte count in *size. False when it
+// is missing or cannot be read.
+bool ReadPictureFile(IArchive* archive, std::u16string_view name, PixelBuffer* file, uint32_t* size);
 
 }  // namespace nesu::DxDraw

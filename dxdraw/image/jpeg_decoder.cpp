@@ -10,6 +10,7 @@
 #include <jerror.h>
 // clang-format on
 
+#include "dxdraw/image/image.h"
 #include "lib/debug.h"
 #include "lib/text.h"
 
@@ -72,18 +73,31 @@ void SkipInputData(j_decompress_ptr cinfo, long count) {
     source->pub.bytes_in_buffer -= n;
 }
 
-uint8_t* DecodeJpeg(const uint8_t* data, size_t size, size_t* out_size) {
+// Where the decoded rows go: the output colour space and the memory of
+// each row, asked for once the picture's size is known.
+class JpegOutput {
+public:
+    virtual ~JpegOutput() = default;
+    virtual J_COLOR_SPACE Space() const = 0;
+    virtual int Components() const = 0;
+    // The memory of the rows; false when it cannot be had.
+    virtual bool Begin(size_t width, size_t height) = 0;
+    virtual JSAMPROW Row(size_t y) = 0;
+    // A row has been decoded into Row(y).
+    virtual void Done(size_t /*y*/) {}
+};
+
+// The decoding itself; only plain data lives across the recovery point.
+bool DecodeJpeg(const uint8_t* data, size_t size, JpegOutput& output) {
     jpeg_decompress_struct cinfo;
     ErrorManager errors;
     MemorySource source;
-    uint8_t* volatile dib = nullptr;
     cinfo.err = jpeg_std_error(&errors.pub);
     errors.pub.error_exit = ExitToRecovery;
     errors.pub.output_message = WriteMessage;
     if (setjmp(errors.recovery)) {
         jpeg_destroy_decompress(&cinfo);
-        std::free(dib);
-        return nullptr;
+        return false;
     }
     jpeg_create_decompress(&cinfo);
     cinfo.mem->max_memory_to_use = kMaxDecoderMemory;
@@ -102,59 +116,115 @@ uint8_t* DecodeJpeg(const uint8_t* data, size_t size, size_t* out_size) {
     // Before any picture memory is taken.
     if (!IsPictureSizeAccepted(cinfo.image_width, cinfo.image_height))
         ERREXIT1(&cinfo, JERR_IMAGE_TOO_BIG, static_cast<int>(kMaxPictureSide));
+    cinfo.out_color_space = output.Space();
+    jpeg_start_decompress(&cinfo);
+    if (cinfo.output_components != output.Components()) ERREXIT(&cinfo, JERR_CONVERSION_NOTIMPL);
+    if (!output.Begin(cinfo.output_width, cinfo.output_height)) ERREXIT1(&cinfo, JERR_OUT_OF_MEMORY, 0);
+    while (cinfo.output_scanline < cinfo.output_height) {
+        const size_t y = cinfo.output_scanline;
+        JSAMPROW row = output.Row(y);
+        if (jpeg_read_scanlines(&cinfo, &row, 1) != 1) ERREXIT(&cinfo, JERR_INPUT_EOF);
+        output.Done(y);
+    }
+    jpeg_finish_decompress(&cinfo);
+    jpeg_destroy_decompress(&cinfo);
+    return true;
+}
+
+// A packed 24-bit DIB, the bottom row stored first.
+class DibOutput : public JpegOutput {
+public:
+    ~DibOutput() override { std::free(dib_); }
 #if defined(JCS_EXTENSIONS)
     // libjpeg-turbo writes blue-green-red itself: the same bytes as red-green-
     // blue reordered, without the extra pass over every row.
-    cinfo.out_color_space = JCS_EXT_BGR;
+    J_COLOR_SPACE Space() const override { return JCS_EXT_BGR; }
 #else
-    cinfo.out_color_space = JCS_RGB;
+    J_COLOR_SPACE Space() const override { return JCS_RGB; }
 #endif
-    jpeg_start_decompress(&cinfo);
-    if (cinfo.output_components != 3) ERREXIT(&cinfo, JERR_CONVERSION_NOTIMPL);
-
-    const size_t width = cinfo.output_width;
-    const size_t height = cinfo.output_height;
-    const size_t row_bytes = (3 * width + 3) & ~size_t{3};
-    const size_t total = kBitmapInfoHeaderSize + row_bytes * height;
-    dib = static_cast<uint8_t*>(std::calloc(1, total));
-    if (!dib) ERREXIT1(&cinfo, JERR_OUT_OF_MEMORY, 0);
-    uint8_t* const rows = dib + kBitmapInfoHeaderSize;
-    while (cinfo.output_scanline < cinfo.output_height) {
-        // The row is decoded straight into its place (the bottom row is
-        // stored first) as blue-green-red.
-        JSAMPROW row = rows + (height - 1 - cinfo.output_scanline) * row_bytes;
-        if (jpeg_read_scanlines(&cinfo, &row, 1) != 1) ERREXIT(&cinfo, JERR_INPUT_EOF);
+    int Components() const override { return 3; }
+    bool Begin(size_t width, size_t height) override {
+        width_ = width;
+        height_ = height;
+        row_bytes_ = (3 * width + 3) & ~size_t{3};
+        total_ = kBitmapInfoHeaderSize + row_bytes_ * height;
+        dib_ = static_cast<uint8_t*>(std::calloc(1, total_));
+        return dib_ != nullptr;
+    }
+    // The row is decoded straight into its place.
+    JSAMPROW Row(size_t y) override { return dib_ + kBitmapInfoHeaderSize + (height_ - 1 - y) * row_bytes_; }
 #if !defined(JCS_EXTENSIONS)
-        for (size_t x = 0; x < width; ++x) {
+    void Done(size_t y) override {
+        uint8_t* row = Row(y);
+        for (size_t x = 0; x < width_; ++x) {
             const uint8_t red = row[3 * x];
             row[3 * x] = row[3 * x + 2];
             row[3 * x + 2] = red;
         }
-#endif
     }
-    jpeg_finish_decompress(&cinfo);
-    jpeg_destroy_decompress(&cinfo);
+#endif
+    PackedDib Take() {
+        BITMAPINFOHEADER h;
+        h.biSize = kBitmapInfoHeaderSize;
+        h.biWidth = static_cast<int32_t>(width_);
+        h.biHeight = static_cast<int32_t>(height_);
+        h.biPlanes = 1;
+        h.biBitCount = 24;
+        h.biSizeImage = static_cast<uint32_t>(row_bytes_ * height_);
+        WriteBitmapInfoHeader(dib_, h);
+        uint8_t* dib = dib_;
+        dib_ = nullptr;
+        return PackedDib(dib, total_);
+    }
 
-    BITMAPINFOHEADER h;
-    h.biSize = kBitmapInfoHeaderSize;
-    h.biWidth = static_cast<int32_t>(width);
-    h.biHeight = static_cast<int32_t>(height);
-    h.biPlanes = 1;
-    h.biBitCount = 24;
-    h.biSizeImage = static_cast<uint32_t>(row_bytes * height);
-    WriteBitmapInfoHeader(dib, h);
-    *out_size = total;
-    return dib;
-}
+private:
+    uint8_t* dib_ = nullptr;
+    size_t width_ = 0, height_ = 0, row_bytes_ = 0, total_ = 0;
+};
+
+#if defined(JCS_EXTENSIONS)
+// The rows of a 32-bit image, decoded as blue, green, red and a filler
+// byte, which becomes the transparency 0 (opaque).
+class ImageOutput : public JpegOutput {
+public:
+    explicit ImageOutput(DxImage& image) : image_(image) {}
+    J_COLOR_SPACE Space() const override { return JCS_EXT_BGRX; }
+    int Components() const override { return 4; }
+    bool Begin(size_t width, size_t height) override {
+        width_ = width;
+        return image_.CreateForOverwrite(static_cast<int>(width), static_cast<int>(height)) != 0;
+    }
+    JSAMPROW Row(size_t y) override { return image_.GetPixelAddress(0, static_cast<int>(y)); }
+    void Done(size_t y) override {
+        auto* row = reinterpret_cast<uint32_t*>(Row(y));
+        for (size_t x = 0; x < width_; ++x) row[x] &= 0x00FFFFFFu;
+    }
+
+private:
+    DxImage& image_;
+    size_t width_ = 0;
+};
+#endif
 
 }  // namespace
 
 PackedDib LoadJpeg(const void* data, size_t size) {
     if (!data || size == 0) return {};
-    size_t total = 0;
-    uint8_t* dib = DecodeJpeg(static_cast<const uint8_t*>(data), size, &total);
-    if (!dib) return {};
-    return PackedDib(dib, total);
+    DibOutput dib;
+    if (!DecodeJpeg(static_cast<const uint8_t*>(data), size, dib)) return {};
+    return dib.Take();
+}
+
+int LoadJpegToImage(const void* data, size_t size, DxImage& image) {
+    if (image.GetDepth() != 32) return 0;
+#if defined(JCS_EXTENSIONS)
+    if (!data || size == 0) return 0;
+    ImageOutput rows(image);
+    return DecodeJpeg(static_cast<const uint8_t*>(data), size, rows) ? 1 : 0;
+#else
+    const PackedDib dib = LoadJpeg(data, size);
+    return dib ? image.CreateFromDib(dib.data(), dib.size()) : 0;
+#endif
 }
 
 }  // namespace nesu::DxDraw

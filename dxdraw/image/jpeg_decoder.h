@@ -12,4 +12,12 @@ namespace nesu::DxDraw {
 // the picture does included; libjpeg's messages go to the debug output.
 PackedDib LoadJpeg(const void* data, size_t size);
 
+class DxImage;
+
+// Decodes a JPEG file into a 32-bit image: the pixels that LoadJpeg's DIB
+// gives through CreateFromDib (transparency 0), written straight into the
+// image's rows. 1, or 0 (the image then without a picture) on any error,
+// with the same messages as LoadJpeg.
+int LoadJpegToImage(const void* data, size_t size, DxImage& image);
+
 }  // namespace nesu::DxDraw

@@ -1,5 +1,7 @@
-// DxImage::LoadFromMemory on arbitrary bytes: BMP and PNG files decode or
-// are refused, never read outside the data and never leak.
+// DxImage::LoadFromMemory on arbitrary bytes: BMP and PNG files (the
+// common PNGs through the loader's own decoding, the others through
+// libpng) decode or are refused, never read outside the data and never
+// leak.
 #include <cstddef>
 #include <cstdint>
 

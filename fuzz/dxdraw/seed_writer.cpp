@@ -47,9 +47,11 @@ int main(int argc, char** argv) {
     if (!g_seeds.Start(argc, argv)) return 2;
     using nesu::pictures::BmpPicture;
     using nesu::pictures::JpegOptions;
+    using nesu::pictures::PngLayout;
     using nesu::pictures::PngPicture;
     using nesu::pictures::TiffPicture;
     using nesu::pictures::WriteBmp;
+    using nesu::pictures::WritePngLayout;
     using nesu::pictures::WriteJpeg;
     using nesu::pictures::WritePng;
     using nesu::pictures::WriteTiff;
@@ -111,6 +113,12 @@ int main(int argc, char** argv) {
         {"png_interlaced_palette", WritePng(PngPicture{9, 3, PNG_COLOR_TYPE_PALETTE, 4, true, Ramp(15, 17),
                                                        Ramp(48, 5), {}, {}})},
         {"png_interlaced_rgba", WritePng(PngPicture{5, 5, PNG_COLOR_TYPE_RGB_ALPHA, 8, true, Ramp(100, 5), {}, {}, {}})},
+        // The loader's own way: 8-bit truecolour, every filter, the stream in
+        // several IDAT chunks that end inside rows.
+        {"png_rgb_idat_chunks", WritePngLayout(PngPicture{7, 5, PNG_COLOR_TYPE_RGB, 8, false, Ramp(105, 7), {}, {}, {}},
+                                               PngLayout{{0, 1, 2, 3, 4}, 16, 6})},
+        {"png_rgba_idat_chunks", WritePngLayout(PngPicture{6, 4, PNG_COLOR_TYPE_RGB_ALPHA, 8, false, Ramp(96, 11), {}, {}, {}},
+                                                PngLayout{{4, 3, 2, 1}, 9, 6})},
     };
     for (const auto& [name, png] : pngs) Save("fuzz_dximage_load", name, png);
 

@@ -23,6 +23,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -164,5 +165,10 @@ void* ReadArchiveMember(IArchive* archive, std::u16string_view path, void* buffe
 // As ReadArchiveMember, with a NUL byte stored after the content (a
 // caller's buffer must hold the unpacked size + 1).
 void* ReadArchiveText(IArchive* archive, std::u16string_view path, void* buffer, uint32_t* size);
+// As ReadArchiveMember, into memory that `allocate` gives for the unpacked
+// size once it is known (null: nothing is read). The memory stays the
+// caller's whatever the result; true when the whole member was read.
+bool ReadArchiveMemberInto(IArchive* archive, std::u16string_view path,
+                           const std::function<void*(size_t size)>& allocate, uint32_t* size);
 
 }  // namespace nesu

@@ -10,14 +10,15 @@
 #include "lib/exception.h"
 #include "lib/report_sites.h"
 #include "platform/platform.h"
+#include "script/pictures/picture_jobs.h"
+#include "script/play/rewind_point.h"
+#include "script/play/script_state_app.h"
 #include "script/records/save_database.h"
 #include "script/records/save_records.h"
 #include "script/saves/save_slots.h"
 #include "script/screens/ending.h"
 #include "script/screens/title_screen.h"
 #include "script/services/hero_names.h"
-#include "script/play/rewind_point.h"
-#include "script/play/script_state_app.h"
 #include "script/state/game_state.h"
 #include "script/state/menu_commands.h"
 #include "script/textscript/text_cell.h"
@@ -52,6 +53,7 @@ public:
         AlbumList = new std::vector<std::u16string>;
     }
     void End() noexcept {
+        DropDecodedAhead();
         group_.ClearSceneNames();
         ClearPageStateKinds();
         delete BacklogList;

@@ -7,6 +7,7 @@
 #include "dxdraw/dxsurface/surface.h"
 #include "dxdraw/dxsurface/surface_loader.h"
 #include "dxdraw/image/dib.h"
+#include "dxdraw/image/image.h"
 #include "dxdraw/image/jpeg_decoder.h"
 #include "dxdraw/image/tiff_decoder.h"
 #include "lib/archive/archive.h"
@@ -21,16 +22,15 @@ namespace {
 using DxDraw::DxSurface32;
 
 // The extensions in the order they are tried, each with its own format.
-enum class PictureKind { Jpeg, Tiff, Png, Bmp };
 struct Extension {
     std::u16string_view format;
-    PictureKind kind;
+    PictureFormat kind;
 };
 constexpr Extension kExtensions[] = {
-    {u"%s.jpg", PictureKind::Jpeg},
-    {u"%s.tif", PictureKind::Tiff},
-    {u"%s.png", PictureKind::Png},
-    {u"%s.bmp", PictureKind::Bmp},
+    {u"%s.jpg", PictureFormat::Jpeg},
+    {u"%s.tif", PictureFormat::Tiff},
+    {u"%s.png", PictureFormat::Png},
+    {u"%s.bmp", PictureFormat::Bmp},
 };
 
 // A new surface filled from a packed DIB, or null when the DIB is refused.
@@ -55,18 +55,6 @@ DxSurface32* DecodeBmp(const uint8_t* data, size_t size) {
 
 DxSurface32* DecodeJpeg(const uint8_t* data, size_t size) { return LoadJpegSurface(data, size); }
 
-// Reads the member whole and decodes it; a member that cannot be read or
-// does not decode raises the format's error, naming `name`.
-DxSurface32* DecodeMember(IArchive* archive, std::u16string_view member, DxSurface32* (*decode)(const uint8_t*, size_t),
-                          const ReportSite& site, std::u16string_view error, std::u16string_view name) {
-    uint32_t size = 0;
-    std::unique_ptr<uint8_t, void (*)(void*)> bytes(
-        static_cast<uint8_t*>(ReadArchiveMember(archive, member, nullptr, &size)), std::free);
-    DxSurface32* surface = bytes ? decode(bytes.get(), size) : nullptr;
-    if (!surface) throw MakeException(site, kExceptionError, error, name);
-    return surface;
-}
-
 }  // namespace
 
 bool ArchiveFileExists(IArchive* archive, std::u16string_view name, std::u16string* out) {
@@ -76,27 +64,52 @@ bool ArchiveFileExists(IArchive* archive, std::u16string_view name, std::u16stri
 }
 
 DxSurface32* LoadJpegSurface(const void* bytes, size_t size) {
-    DxDraw::PackedDib dib = DxDraw::LoadJpeg(bytes, size);
-    return dib ? SurfaceFromDib(dib.data(), dib.size()) : nullptr;
+    ComPtr<DxDraw::DxSurface> surface(DxDraw::CreateSurface(32));
+    if (!surface || !DxDraw::LoadJpegToImage(bytes, size, *surface.get())) return nullptr;
+    return static_cast<DxSurface32*>(surface.detach());
+}
+
+std::optional<PictureMember> FindScriptImage(IArchive* archive, std::u16string_view baseName) {
+    for (const Extension& e : kExtensions) {
+        std::u16string member = Format(e.format, baseName);
+        if (ArchiveFileExists(archive, member)) return PictureMember{std::move(member), e.kind};
+    }
+    return std::nullopt;
+}
+
+DxSurface32* DecodeScriptImage(IArchive* archive, const PictureMember& member) {
+    if (member.format == PictureFormat::Png)
+        return static_cast<DxSurface32*>(DxDraw::TryLoadSurfaceArchive(archive, member.name));
+    DxDraw::PixelBuffer file;
+    uint32_t size = 0;
+    if (!DxDraw::ReadPictureFile(archive, member.name, &file, &size)) return nullptr;
+    switch (member.format) {
+        case PictureFormat::Jpeg: return DecodeJpeg(file.data(), size);
+        case PictureFormat::Tiff: return DecodeTiff(file.data(), size);
+        case PictureFormat::Bmp: return DecodeBmp(file.data(), size);
+        case PictureFormat::Png: break;
+    }
+    return nullptr;
+}
+
+ExceptionHandle ScriptImageError(const PictureMember& member, std::u16string_view baseName) {
+    switch (member.format) {
+        case PictureFormat::Jpeg:
+            return MakeException(sites::kJpegDecodeError, kExceptionError, u"Script Error: JPEG decode error '%s'.", baseName);
+        case PictureFormat::Tiff:
+            return MakeException(sites::kTiffDecodeError, kExceptionError, u"Script Error: file not found '%s'.", member.name);
+        case PictureFormat::Png: return DxDraw::SurfaceNotFoundError(member.name);
+        case PictureFormat::Bmp: break;
+    }
+    return MakeException(sites::kBmpDecodeError, kExceptionError, u"Script Error: BMP decode error '%s'.", baseName);
 }
 
 DxSurface32* LoadScriptImage(IArchive* archive, std::u16string_view baseName, int quiet, int record) {
-    for (const Extension& e : kExtensions) {
-        const std::u16string member = Format(e.format, baseName);
-        if (!ArchiveFileExists(archive, member)) continue;
-        if (record) TextScript::RecordPictureHistory(member);
-        switch (e.kind) {
-            case PictureKind::Jpeg:
-                return DecodeMember(archive, member, DecodeJpeg, sites::kJpegDecodeError,
-                                    u"Script Error: JPEG decode error '%s'.", baseName);
-            case PictureKind::Tiff:
-                return DecodeMember(archive, member, DecodeTiff, sites::kTiffDecodeError,
-                                    u"Script Error: file not found '%s'.", member);
-            case PictureKind::Png: return static_cast<DxSurface32*>(DxDraw::LoadSurfaceArchive_Dx(archive, member));
-            case PictureKind::Bmp:
-                return DecodeMember(archive, member, DecodeBmp, sites::kBmpDecodeError,
-                                    u"Script Error: BMP decode error '%s'.", baseName);
-        }
+    if (const std::optional<PictureMember> member = FindScriptImage(archive, baseName)) {
+        if (record) TextScript::RecordPictureHistory(member->name);
+        DxSurface32* surface = DecodeScriptImage(archive, *member);
+        if (!surface) throw ScriptImageError(*member, baseName);
+        return surface;
     }
     if (quiet) return nullptr;
     throw MakeException(sites::kPictureNotFound, kExceptionError, u"Script Error: file not found '%s'.", baseName);

@@ -6,11 +6,13 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "dxdraw/dxsurface/surface.h"
 #include "lib/combase/com_ptr.h"
+#include "lib/exception.h"
 
 namespace nesu {
 
@@ -33,5 +35,22 @@ bool ArchiveFileExists(IArchive* archive, std::u16string_view name, std::u16stri
 
 // A new 32-bit surface holding the JPEG, or null when it does not decode.
 DxDraw::DxSurface32* LoadJpegSurface(const void* bytes, size_t size);
+
+// LoadScriptImage in its steps, for the composers, which decode several
+// pictures at once (picture_jobs.h).
+enum class PictureFormat { Jpeg, Tiff, Png, Bmp };
+struct PictureMember {
+    std::u16string name;  // the base name with the extension found
+    PictureFormat format;
+};
+// The member LoadScriptImage takes for the base name: the first extension
+// present. Looks only; nothing else happens.
+std::optional<PictureMember> FindScriptImage(IArchive* archive, std::u16string_view baseName);
+// Reads the member whole and decodes it: a new surface with one reference,
+// or null when it cannot be read or does not decode. Raises nothing and
+// may run on any thread (the decoders' messages go to the debug output).
+DxDraw::DxSurface32* DecodeScriptImage(IArchive* archive, const PictureMember& member);
+// The error LoadScriptImage raises for a member that did not decode.
+ExceptionHandle ScriptImageError(const PictureMember& member, std::u16string_view baseName);
 
 }  // namespace nesu

@@ -13,10 +13,11 @@
 #include "script/panels/panel_sprites.h"
 #include "script/panels/screen_effects.h"
 #include "script/pictures/picture_composer.h"
-#include "script/play/session_seams.h"
+#include "script/pictures/picture_jobs.h"
 #include "script/play/page_state.h"
 #include "script/play/scene_helpers.h"
 #include "script/play/script_state_app.h"
+#include "script/play/session_seams.h"
 #include "script/services/sound_naming.h"
 #include "script/state/game_state.h"
 #include "script/textscript/variables.h"
@@ -40,7 +41,15 @@ bool IsKind(const ScriptStateNode* node, int kind) { return node && node->m_nKin
 
 ScriptStateGroup_App* ScriptStateNode_App::Session() const { return dynamic_cast<ScriptStateGroup_App*>(GetOwner()); }
 
+// What was decoded ahead lies on the road that runs node after node: a
+// command that goes elsewhere (a jump, a choice) leaves it behind.
 ScriptStateNode* ScriptStateNode_App::Execute() {
+    ScriptStateNode* next = ExecuteCommand();
+    if (next != GetNext()) DropDecodedAhead();
+    return next;
+}
+
+ScriptStateNode* ScriptStateNode_App::ExecuteCommand() {
     if (GameSeams.nodeStarted) GameSeams.nodeStarted(*this);
     try {
         switch (m_nKind) {
@@ -105,8 +114,58 @@ void ScriptStateNode_App::Grp() {
     SetPageStateKind(PAGE_CHL, 0);
     const std::u16string prefix(code.substr(0, kAlbumNameChars));
     if (AlbumList && !HasAlbumName(prefix)) AlbumList->push_back(prefix);
+    // The pictures decoded ahead for this code are taken on the way; what
+    // is left of them (or of another code) goes.
+    DecodedAheadDropper drop;
     DrawGrpLayers(code);
     PendingScreen |= PENDING_PICTURE;
+}
+
+void DecodeNextGrpAhead(const ScriptStateNode* node) {
+    if (!DecodedAheadCode().empty()) return;
+    // A long road without a background is not walked to its end at every
+    // page break.
+    constexpr int kMaxNodesLookedAt = 1024;
+    for (int looked = 0; node && looked < kMaxNodesLookedAt; node = node->GetNext(), ++looked) {
+        switch (node->m_nKind) {
+            case GRP: {
+                const std::u16string_view code = node->ArgView(0);
+                if (!EqualsNoCase(code, u"BLACK") && !EqualsNoCase(code, u"WHITE")) DecodeGrpAhead(code);
+                return;
+            }
+            case PAGE:
+            case MESSAGE:
+            case CHR:
+            case CHL:
+            case LAB:
+            case WAV:
+            case VOI:
+            case PST:
+            case RMS:
+            case CLM:
+            case LGR:
+            case DGR:
+            case SFS:
+            case DON:
+            case DOF:
+            case TOF:
+            case FLS:
+            case RSP:
+            case RST:
+            case RSX:
+            case S1A:
+            case S1B:
+            case S1M:
+            case S2A:
+            case S2B:
+            case S2M: break;
+            case SED:
+                // The end of a replayed scene; else nothing.
+                if (SceneReplayMode) return;
+                break;
+            default: return;  // a jump, a choice, an ending, the end
+        }
+    }
 }
 
 // CHR draws a character over the base (and is the page's base); CHL adds

@@ -100,6 +100,8 @@ bool ScriptStateNode_App::DebugJump(ScriptStateNode** target) {
 ScriptStateNode* ScriptStateNode_App::PageBreak() {
     const bool page = m_nKind == TextScript::PAGE;
     if (page) ReadFlags::Set(TextScript::CurrentPage);
+    // The next background decodes while the player reads.
+    if (page) DecodeNextGrpAhead(GetNext());
     WaitingMenus menus;
     if (MessageShown && GameMessageWindow) {
         const bool wait = ShouldWaitAtPage();

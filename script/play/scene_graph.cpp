@@ -2,7 +2,9 @@
 
 #include "dxdraw/dxdraw/screen_surface.h"
 #include "dxdraw/dxdraw/sprite.h"
+#include "dxdraw/image/pixel_buffer.h"
 #include "dxdraw/text/text_context.h"
+#include "lib/worker_threads.h"
 #include "script/frame/frame_loop.h"
 #include "script/panels/message_window.h"
 #include "script/play/scene_helpers.h"
@@ -38,7 +40,16 @@ void AddToScreen(ssView* view) {
     if (FrameTargets.screen) FrameTargets.screen->AddChild(view);
 }
 
+// The scene's four screens and the pictures of a two-layer change with its
+// composition.
+constexpr size_t kScreenBytes = size_t{kScreenWidth} * kScreenHeight * 4;
+constexpr size_t kRunStartBlocks = 8;
+
 }  // namespace
+
+void PrepareRunStartMemory() {
+    RunOnWorkerThread([] { DxDraw::PixelBuffer::PrepareKept(kScreenBytes, kRunStartBlocks); });
+}
 
 SceneGraph::SceneGraph() {
     built_ = true;

@@ -38,4 +38,10 @@ private:
     bool built_ = false;
 };
 
+// Makes the memory of a run's start ready on a worker thread while the
+// player is elsewhere (the title waits): the blocks of the scene's four
+// screens and of its first change's pictures, their pages in place, so that
+// the frame that starts the run does not fault them in.
+void PrepareRunStartMemory();
+
 }  // namespace nesu

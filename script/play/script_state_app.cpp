@@ -7,10 +7,11 @@
 #include "script/frame/frame_loop.h"
 #include "script/panels/message_window.h"
 #include "script/pictures/picture_composer.h"
-#include "script/play/session_seams.h"
+#include "script/pictures/picture_jobs.h"
 #include "script/play/page_state.h"
 #include "script/play/scene_graph.h"
 #include "script/play/scene_helpers.h"
+#include "script/play/session_seams.h"
 #include "script/services/sound_naming.h"
 #include "script/state/game_state.h"
 #include "sound/sound_manager.h"
@@ -36,7 +37,12 @@ int ScriptStateGroup_App::Run(int page) {
     AutoMode = 0;
     MessageShown = 0;
     jumpFlag = 0;
+    // What is decoded ahead goes with the run, however it ends.
+    DecodedAheadDropper drop_ahead;
     SceneGraph scene;
+    // The run's first background decodes while the run starts; after the
+    // scene, whose surfaces take the picture memory kept from before first.
+    DecodeNextGrpAhead(FindStartNode(page));
     ApplyMessageWindowColor(&ConfigData);
     RestorePageState();
     const int r = ScriptStateGroup::Run(page);

@@ -43,6 +43,7 @@ private:
     };
 
     ScriptStateGroup_App* Session() const;
+    ScriptStateNode* ExecuteCommand();
 
     ScriptStateNode* PageBreak();
     bool ShouldWaitAtPage();
@@ -64,6 +65,15 @@ private:
     void Flash();
     void Ending();
 };
+
+// Starts decoding ahead (picture_jobs.h) the pictures of the GRP picture
+// code that the run reaches first from `node` on, the node itself
+// included, however many pages lie between: only through nodes that run
+// one after the other (text, page breaks, sound, characters, labels,
+// variables); a choice, a jump, an ending or a GRP BLACK or WHITE first
+// means nothing is decoded ahead. While something is decoded ahead the run
+// is on its way to it (a jump drops it), so nothing else is started.
+void DecodeNextGrpAhead(const TextScript::ScriptStateNode* node);
 
 class ScriptStateGroup_App : public TextScript::ScriptStateGroup {
 public:

@@ -14,6 +14,7 @@
 #include "script/frame/script_exception.h"
 #include "script/panels/panels.h"
 #include "script/pictures/script_image.h"
+#include "script/play/scene_graph.h"
 #include "script/records/save_records.h"
 #include "script/screens/cg_album.h"
 #include "script/screens/manual.h"
@@ -135,6 +136,7 @@ int TitleScreen() {
     // The fades take no menu jump: one chosen meanwhile waits for the menu.
     FadeBrightness(title, 0, 255);
     SetKernel(title, kKernelCopy, 0);
+    PrepareRunStartMemory();  // while the player chooses
     int result = kTitleAgain;
     {
         JumpHandlerScope jumps;

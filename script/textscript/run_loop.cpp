@@ -54,6 +54,12 @@ bool ScriptStateGroup::HasStartPage(int page) const {
     return page == -1 || page == 0 || FindPageBreak(page) != nullptr;
 }
 
+ScriptStateNode* ScriptStateGroup::FindStartNode(int page) {
+    if (page == -1 || page == 0) return GetFirst();
+    ScriptStateNode* n = FindPageBreak(page);
+    return n ? n->GetNext() : nullptr;
+}
+
 ScriptStateNode* ScriptStateGroup::StartNode(int page) {
     if (page == -1) return GetFirst();
     if (page == 0) {

@@ -108,6 +108,10 @@ public:
     // dropped whenever a node is inserted or removed, spares the walk of the
     // list.
     ScriptStateNode* FindLabel(std::u16string_view name);
+    // The node a run from `page` starts at (as Run: -1 and 0 the first
+    // node, else the node after that page's break); null when there is no
+    // such page. Looks only.
+    ScriptStateNode* FindStartNode(int page);
     // Where IVG n continues; throws ScriptError2 (line 0) for a missing label.
     ScriptStateNode* EvalJudgeTable(int n);
 

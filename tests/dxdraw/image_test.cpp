@@ -47,6 +47,27 @@ TEST(DxImageTest, CreateLaysRowsOutBottomUp) {
     EXPECT_EQ(down.GetPixelAddress(1, 1), down.GetPixels() + 16);
 }
 
+TEST(PixelBufferTest, ALargeBlockLetGoServesTheNextAskAndIsZeroedWhenAskedTo) {
+    // A size no other picture has, so that the kept block is this one.
+    constexpr size_t kSize = (size_t{1} << 20) + 4096 * 7 + 12;
+    PixelBuffer first;
+    ASSERT_TRUE(first.AllocateForOverwrite(kSize));
+    std::memset(first.data(), 0xAB, kSize);
+    const uint8_t* block = first.data();
+    first.Reset();
+    PixelBuffer second;
+    ASSERT_TRUE(second.Allocate(kSize));
+    EXPECT_EQ(second.data(), block);
+    EXPECT_EQ(second.size(), kSize);
+    for (size_t i = 0; i < kSize; ++i) ASSERT_EQ(second.data()[i], 0) << i;
+    // An image made over kept memory starts as black as a new one.
+    std::memset(second.data(), 0xCD, kSize);
+    second.Reset();
+    DxImage image(32);
+    ASSERT_EQ(image.Create(1024, 256 + 7), 1);
+    for (size_t i = 0; i < image.GetPixelBytes(); ++i) ASSERT_EQ(image.GetPixels()[i], 0) << i;
+}
+
 TEST(DxImageTest, EightBitImagesHaveAGreyRampAndPaddedRows) {
     DxImage glyphs(8);
     ASSERT_EQ(glyphs.Create(5, 4), 1);

@@ -141,5 +141,51 @@ TEST(JpegDecoderTest, FilesThatEndEarlyOrAreDamagedAreRefused) {
     EXPECT_NE(capture.text().find(u"libjpeg"), std::u16string::npos);
 }
 
+// Straight into an image: the pixels and the messages of the DIB's way,
+// for good pictures, one that is only warned about and broken ones.
+TEST(JpegDecoderTest, IntoAnImageAsThroughTheDib) {
+    Bytes big;
+    for (int i = 0; i < 37 * 21 * 3; ++i) big.push_back(static_cast<uint8_t>(i * 13 % 256));
+    const Bytes colour = pictures::WriteJpeg(13, 6, 3, TestRows(3));
+    Bytes stray = colour;
+    stray.insert(stray.begin() + 2, {0x00, 0x00});
+    struct Case {
+        const char* name;
+        Bytes file;
+    };
+    const Case cases[] = {
+        {"colour", colour},
+        {"grey", pictures::WriteJpeg(13, 6, 1, TestRows(1))},
+        {"odd size, chroma halved", pictures::WriteJpeg(37, 21, 3, big, pictures::JpegOptions{})},
+        {"stray bytes", stray},
+        {"cut in the scan", Bytes(colour.begin(), colour.begin() + static_cast<ptrdiff_t>(colour.size() * 3 / 4))},
+        {"not a JPEG", Bytes(64, 0x42)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DxImage through_dib(32), direct(32);
+        std::u16string dib_lines, direct_lines;
+        int dib_result = 0, direct_result = 0;
+        {
+            DebugCapture capture;
+            const PackedDib dib = LoadJpeg(c.file.data(), c.file.size());
+            dib_result = dib ? through_dib.CreateFromDib(dib.data(), dib.size()) : 0;
+            dib_lines = capture.text();
+        }
+        {
+            DebugCapture capture;
+            direct_result = LoadJpegToImage(c.file.data(), c.file.size(), direct);
+            direct_lines = capture.text();
+        }
+        EXPECT_EQ(direct_result, dib_result);
+        EXPECT_EQ(direct_lines, dib_lines);
+        if (dib_result) {
+            ASSERT_EQ(direct.GetWidth(), through_dib.GetWidth());
+            ASSERT_EQ(direct.GetPixelBytes(), through_dib.GetPixelBytes());
+            EXPECT_EQ(std::memcmp(direct.GetPixels(), through_dib.GetPixels(), direct.GetPixelBytes()), 0);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace nesu::DxDraw

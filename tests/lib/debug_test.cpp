@@ -30,6 +30,31 @@ TEST(DebugPrintf, CaptureIsThreadSafe) {
     EXPECT_EQ(capture.pieces().size(), 400u);
 }
 
+TEST(DebugDeferral, HoldsBackItsOwnThreadsOutputUntilReplayed) {
+    DebugCapture capture;
+    std::vector<std::u16string> held;
+    std::thread worker([&] {
+        DebugDeferral deferral;
+        DebugPrintf(u"one\n");
+        DebugOutput(u"two\n");
+        held = deferral.TakeLines();
+    });
+    worker.join();
+    DebugOutput(u"main\n");  // the main thread was never held back
+    EXPECT_EQ(capture.text(), u"main\n");
+    EXPECT_EQ(held, (std::vector<std::u16string>{u"one\n", u"two\n"}));
+    ReplayDebugOutput(held);
+    EXPECT_EQ(capture.text(), u"main\none\ntwo\n");
+    // After the deferral is gone, the thread writes to the sink again.
+    {
+        DebugDeferral deferral;
+        DebugOutput(u"kept\n");
+    }
+    DebugOutput(u"after\n");
+    EXPECT_EQ(capture.pieces().back(), u"after\n");
+    EXPECT_EQ(capture.text().find(u"kept"), std::u16string::npos);
+}
+
 TEST(Assertion, ReportsAndExecutionGoesOn) {
     AssertionCapture capture;
     bool reached = false;

@@ -22,6 +22,7 @@
 #include "script/panels/message_window.h"
 #include "script/pictures/script_image.h"
 #include "script/state/game_state.h"
+#include "script/textscript/history.h"
 #include "tests/frame/frame_fixture.h"
 #include "tests/support/fake_font_source.h"
 #include "tests/support/temp_folder.h"
@@ -94,6 +95,16 @@ inline uint32_t PixelOf(const DxDraw::DxSurface& s, int x, int y) {
     return v;
 }
 inline uint32_t PixelOf(const SurfaceRef& s, int x, int y) { return PixelOf(*s.get(), x, y); }
+
+// The picture history: emptied, and its names oldest first.
+inline void ClearPictureHistory() {
+    while (TextScript::PictureHistory.GetFirst()) delete TextScript::PictureHistory.GetFirst();
+}
+inline std::vector<std::u16string> PictureHistoryNames() {
+    std::vector<std::u16string> names;
+    for (auto* n = TextScript::PictureHistory.GetFirst(); n; n = n->GetNext()) names.push_back(n->name);
+    return names;
+}
 
 // Calls its function with the frame's number, counted from 0, at the end
 // of every frame (after the draw pass) while it is attached.

@@ -2,6 +2,7 @@
 
 #include <png.h>
 #include <tiffio.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cstddef>
@@ -65,6 +66,100 @@ Bytes WritePng(const PngPicture& picture) {
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
     return out;
+}
+
+namespace {
+
+uint8_t Paeth(int a, int b, int c) {
+    const int p = a + b - c;
+    const int pa = p > a ? p - a : a - p, pb = p > b ? p - b : b - p, pc = p > c ? p - c : c - p;
+    if (pa <= pb && pa <= pc) return static_cast<uint8_t>(a);
+    return static_cast<uint8_t>(pb <= pc ? b : c);
+}
+
+int PngChannels(int color_type) {
+    switch (color_type) {
+        case PNG_COLOR_TYPE_RGB: return 3;
+        case PNG_COLOR_TYPE_GRAY_ALPHA: return 2;
+        case PNG_COLOR_TYPE_RGB_ALPHA: return 4;
+        default: return 1;  // grey, palette
+    }
+}
+
+void PutBe32(Bytes& out, uint32_t v) {
+    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<uint8_t>(v >> shift));
+}
+
+}  // namespace
+
+Bytes FilterPngRows(const PngPicture& picture, const PngLayout& layout) {
+    const size_t bits = static_cast<size_t>(PngChannels(picture.color_type)) * static_cast<size_t>(picture.bit_depth);
+    const size_t row_bytes = (bits * static_cast<size_t>(picture.width) + 7) / 8;
+    const size_t bpp = bits < 8 ? 1 : bits / 8;
+    if (picture.rows.size() != row_bytes * static_cast<size_t>(picture.height))
+        throw std::runtime_error("png rows of the wrong size");
+    Bytes out;
+    const Bytes zeros(row_bytes, 0);
+    for (int y = 0; y < picture.height; ++y) {
+        const uint8_t* row = picture.rows.data() + static_cast<size_t>(y) * row_bytes;
+        const uint8_t* prior = y > 0 ? row - row_bytes : zeros.data();
+        const uint8_t filter = layout.filters.empty() ? 0 : layout.filters[static_cast<size_t>(y) % layout.filters.size()];
+        out.push_back(filter);
+        for (size_t i = 0; i < row_bytes; ++i) {
+            const int a = i >= bpp ? row[i - bpp] : 0, b = prior[i], c = i >= bpp ? prior[i - bpp] : 0;
+            int predicted = 0;
+            switch (filter) {
+                case 1: predicted = a; break;
+                case 2: predicted = b; break;
+                case 3: predicted = (a + b) / 2; break;
+                case 4: predicted = Paeth(a, b, c); break;
+                default: break;
+            }
+            out.push_back(static_cast<uint8_t>(row[i] - predicted));
+        }
+    }
+    return out;
+}
+
+Bytes ZlibCompress(const Bytes& data, int level) {
+    uLongf size = compressBound(static_cast<uLong>(data.size()));
+    Bytes out(size);
+    if (compress2(out.data(), &size, data.data(), static_cast<uLong>(data.size()), level) != Z_OK)
+        throw std::runtime_error("zlib failed");
+    out.resize(size);
+    return out;
+}
+
+void AppendPngChunk(Bytes& file, const char type[4], const Bytes& data) {
+    PutBe32(file, static_cast<uint32_t>(data.size()));
+    const size_t start = file.size();
+    file.insert(file.end(), type, type + 4);
+    file.insert(file.end(), data.begin(), data.end());
+    PutBe32(file, static_cast<uint32_t>(crc32(0, file.data() + start, static_cast<uInt>(file.size() - start))));
+}
+
+Bytes WritePngLayout(const PngPicture& picture, const PngLayout& layout) {
+    Bytes file = {137, 80, 78, 71, 13, 10, 26, 10};
+    Bytes header;
+    PutBe32(header, static_cast<uint32_t>(picture.width));
+    PutBe32(header, static_cast<uint32_t>(picture.height));
+    header.insert(header.end(), {static_cast<uint8_t>(picture.bit_depth), static_cast<uint8_t>(picture.color_type), 0, 0, 0});
+    AppendPngChunk(file, "IHDR", header);
+    if (!picture.palette.empty()) AppendPngChunk(file, "PLTE", picture.palette);
+    if (!picture.trns_alpha.empty()) {
+        AppendPngChunk(file, "tRNS", picture.trns_alpha);
+    } else if (!picture.trns_value.empty()) {
+        Bytes values;
+        for (uint16_t v : picture.trns_value) values.insert(values.end(), {static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v)});
+        AppendPngChunk(file, "tRNS", values);
+    }
+    const Bytes stream = ZlibCompress(FilterPngRows(picture, layout), layout.zlib_level);
+    const size_t step = layout.idat_bytes ? layout.idat_bytes : stream.size();
+    for (size_t at = 0; at < stream.size(); at += step)
+        AppendPngChunk(file, "IDAT", Bytes(stream.begin() + static_cast<ptrdiff_t>(at),
+                                           stream.begin() + static_cast<ptrdiff_t>(std::min(stream.size(), at + step))));
+    AppendPngChunk(file, "IEND", {});
+    return file;
 }
 
 Bytes WriteJpeg(int width, int height, int components, const Bytes& rows, int quality) {

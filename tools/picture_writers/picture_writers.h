@@ -1,6 +1,6 @@
 // Picture files written by the demo-data tool, the loader tests and the
 // fuzz seeds: PNG, JPEG and TIFF through the libraries' own writers, BMP
-// by hand.
+// and PNG files of a chosen layout by hand.
 #pragma once
 
 #include <cstdint>
@@ -26,6 +26,27 @@ struct PngPicture {
     std::vector<uint16_t> trns_value;
 };
 Bytes WritePng(const PngPicture& picture);
+
+// A PNG put together here rather than by libpng, for files whose layout
+// matters to a test: row y filtered with filters[y % filters.size()]
+// (0 none, 1 sub, 2 up, 3 average, 4 Paeth; empty: none), the zlib stream
+// split into IDAT chunks of at most `idat_bytes` bytes (0: one chunk).
+// Any colour type and depth; never interlaced (picture.interlaced is
+// ignored).
+struct PngLayout {
+    std::vector<uint8_t> filters;
+    size_t idat_bytes = 0;
+    int zlib_level = 6;
+};
+Bytes WritePngLayout(const PngPicture& picture, const PngLayout& layout);
+
+// The rows of a picture filtered as a layout says, each behind its filter
+// byte: the data that a PNG's zlib stream holds.
+Bytes FilterPngRows(const PngPicture& picture, const PngLayout& layout);
+// The zlib stream of `data` at the given level.
+Bytes ZlibCompress(const Bytes& data, int level);
+// Appends a chunk (length, type, data, CRC) to a PNG file.
+void AppendPngChunk(Bytes& file, const char type[4], const Bytes& data);
 
 // JPEG of `components` 3 (RGB rows) or 1 (grey rows), top row first.
 Bytes WriteJpeg(int width, int height, int components, const Bytes& rows, int quality = 100);

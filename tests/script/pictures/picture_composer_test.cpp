@@ -56,14 +56,8 @@ protected:
         ChrPositions.clear();
         ChlPositions.clear();
     }
-    static void ClearHistory() {
-        while (TextScript::PictureHistory.GetFirst()) delete TextScript::PictureHistory.GetFirst();
-    }
-    static Names Loaded() {
-        Names names;
-        for (auto* n = TextScript::PictureHistory.GetFirst(); n; n = n->GetNext()) names.push_back(n->name);
-        return names;
-    }
+    static void ClearHistory() { test::ClearPictureHistory(); }
+    static Names Loaded() { return test::PictureHistoryNames(); }
     // The colour composed at (x, 0).
     uint32_t At(int x) const { return test::PixelOf(*back_, x, 0) & 0xFFFFFF; }
     Names Boxes() const {

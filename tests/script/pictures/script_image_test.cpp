@@ -39,14 +39,8 @@ std::vector<uint8_t> Cut(std::vector<uint8_t> bytes, size_t n) {
     return bytes;
 }
 
-void ClearPictureHistory() {
-    while (TextScript::PictureHistory.GetFirst()) delete TextScript::PictureHistory.GetFirst();
-}
-std::vector<std::u16string> PictureHistoryNames() {
-    std::vector<std::u16string> names;
-    for (auto* n = TextScript::PictureHistory.GetFirst(); n; n = n->GetNext()) names.push_back(n->name);
-    return names;
-}
+using test::ClearPictureHistory;
+using test::PictureHistoryNames;
 
 class ScriptImageTest : public ::testing::Test {
 protected:
