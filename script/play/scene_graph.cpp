@@ -42,7 +42,7 @@ void AddToScreen(ssView* view) {
 
 // The scene's four screens and the pictures of a two-layer change with its
 // composition.
-constexpr size_t kScreenBytes = size_t{kScreenWidth} * kScreenHeight * 4;
+constexpr size_t kScreenBytes = size_t{platform::kFrameWidth} * platform::kFrameHeight * 4;
 constexpr size_t kRunStartBlocks = 8;
 
 }  // namespace
