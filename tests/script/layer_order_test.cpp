@@ -8,9 +8,10 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <regex>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tests/support/temp_folder.h"
@@ -25,6 +26,38 @@ std::vector<std::string> BuiltOrder() {
     std::istringstream in(NESU_SCRIPT_LAYERS);
     for (std::string folder; in >> folder;) order.push_back(folder);
     return order;
+}
+
+// An `#include "script/<folder>/..."` (or with angle brackets, blanks
+// allowed around the `#`): the path named and its folder under script/.
+struct ScriptInclude {
+    std::string path;
+    std::string folder;
+};
+std::optional<ScriptInclude> ReadScriptInclude(std::string_view line) {
+    auto skip_blanks = [&line] {
+        while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
+    };
+    auto take = [&line](std::string_view word) {
+        if (!line.starts_with(word)) return false;
+        line.remove_prefix(word.size());
+        return true;
+    };
+    skip_blanks();
+    if (!take("#")) return std::nullopt;
+    skip_blanks();
+    if (!take("include")) return std::nullopt;
+    skip_blanks();
+    if (line.empty() || (line.front() != '"' && line.front() != '<')) return std::nullopt;
+    const char close = line.front() == '"' ? '"' : '>';
+    line.remove_prefix(1);
+    const size_t end = line.find(close);
+    if (end == std::string_view::npos) return std::nullopt;
+    const std::string_view path = line.substr(0, end);
+    if (!path.starts_with("script/")) return std::nullopt;
+    const size_t slash = path.find('/', 7);
+    if (slash == std::string_view::npos || slash == 7) return std::nullopt;
+    return ScriptInclude{std::string(path), std::string(path.substr(7, slash - 7))};
 }
 
 // What breaks the order in the tree under root, sorted, one line each:
@@ -46,7 +79,6 @@ std::vector<std::string> OrderFaults(const fs::path& root, const std::vector<std
             faults.push_back("script/" + name + ": a file outside the folders");
         }
     }
-    static const std::regex kInclude(R"re(^\s*#\s*include\s*["<](script/([^/">]+)/[^">]*)[">])re");
     for (const fs::directory_entry& entry : fs::recursive_directory_iterator(script)) {
         if (!entry.is_regular_file()) continue;
         const fs::path relative = entry.path().lexically_relative(root);
@@ -57,11 +89,11 @@ std::vector<std::string> OrderFaults(const fs::path& root, const std::vector<std
         int number = 0;
         for (std::string line; std::getline(in, line);) {
             ++number;
-            std::smatch m;
-            if (!std::regex_search(line, m, kInclude)) continue;
+            const std::optional<ScriptInclude> include = ReadScriptInclude(line);
+            if (!include) continue;
             const std::string where = relative.generic_string() + ":" + std::to_string(number) + ": " +
-                                      m[1].str();
-            const std::string target = m[2].str();
+                                      include->path;
+            const std::string& target = include->folder;
             if (rank(target) < 0)
                 faults.push_back(where + " is in a folder that the order does not name");
             else if (rank(own) >= 0 && rank(target) > rank(own))
