@@ -8,12 +8,27 @@
 
 namespace nesu {
 
+namespace {
+
+constexpr int kStartSoundSwitch = 1;  // sound on
+
+}  // namespace
+
 std::u16string AppPath;
 std::u16string AppFolder;
 int SelectDriverOption = 0;
 int IgnoreLooseFolders = 0;
 int NoMmxOption = 0;
-int SoundSwitch = 1;
+int SoundSwitch = kStartSoundSwitch;
+
+void ResetCommandLine() {
+    AppPath.clear();
+    AppFolder.clear();
+    SelectDriverOption = 0;
+    IgnoreLooseFolders = 0;
+    NoMmxOption = 0;
+    SoundSwitch = kStartSoundSwitch;
+}
 
 namespace {
 

@@ -44,6 +44,10 @@ extern int SoundSwitch;
 // (-d and -d2 set DebugOption of script/state/game_state.h; -w clears
 // ConfigData.fullScreen.)
 
+// Puts the six values above back as the program starts: no program path,
+// no option given.
+void ResetCommandLine();
+
 // Takes the first token that does not start with '-' as the program path
 // and sets the program folder from it; options are left alone.
 void ParseProgramPath(std::u16string_view command_line);

@@ -16,9 +16,10 @@
 #include "main/win_app.h"
 #include "platform/menu.h"
 #include "platform/platform.h"
+#include "platform/window.h"
 #include "script/frame/cursor_shape.h"
 #include "script/frame/frame_loop.h"
-#include "script/session/speeds_volumes.h"
+#include "script/services/speeds_volumes.h"
 #include "script/state/game_state.h"
 #include "sound/sound_manager.h"
 
@@ -119,7 +120,8 @@ int WinApp::Execute() {
     display = new DxDirectDraw;
     DriverSelector selector;
     if (SelectDriverOption) selector = SelectDriver;
-    if (display->Init(m_hWnd, 800, 600, 24, ConfigData.fullScreen != 0, selector, RefreshRate) != kDisplayOk) {
+    if (display->Init(m_hWnd, platform::kFrameWidth, platform::kFrameHeight, 24, ConfigData.fullScreen != 0, selector,
+                      RefreshRate) != kDisplayOk) {
         // Its boxes said why; nothing of it is in use.
         delete display;
         display = nullptr;
@@ -172,7 +174,7 @@ int WinApp::Execute() {
     SetAutoSpeedLevel(MessageSkip);
 
     screen = new DxDraw::DxScreenSurface32(nullptr, nullptr);
-    screen->CreateBackBuffer(800, 600);
+    screen->CreateBackBuffer(platform::kFrameWidth, platform::kFrameHeight);
     SetCursorShape(0);
 
     try {

@@ -16,11 +16,11 @@
 #include "platform/fonts/font_source.h"
 #include "platform/fonts/glyph_cache.h"
 #include "script/config/system_config.h"
+#include "script/flow/game_session.h"
 #include "script/frame/script_thread.h"
 #include "script/panels/brand_splash.h"
 #include "script/pictures/script_image.h"
-#include "script/save_records.h"
-#include "script/session/game_session.h"
+#include "script/records/save_records.h"
 #include "script/state/game_state.h"
 #include "sound/sound_manager.h"
 #include "sound/volume.h"
@@ -100,7 +100,7 @@ void LoadSystemSounds() {
 }
 
 void StopSystemSounds() {
-    for (int channel = 0; channel < 4; ++channel) StopStreamChannel(channel);
+    for (int channel = 0; channel < kChannelCount; ++channel) StopStreamChannel(channel);
 }
 
 std::vector<std::u16string> MakeFontList() {
@@ -141,6 +141,7 @@ void WinApp::GameLoop() {
         ShowBrandSplash();
         EnableSettingsCommands(true);
 
+        ResetSessionSeams();
         int code = 0;
         do {
             ResetScriptThreads();

@@ -16,7 +16,7 @@
 #include "platform/profile.h"
 #include "script/config/value_formats.h"
 #include "script/frame/frame_loop.h"
-#include "script/session/speeds_volumes.h"
+#include "script/services/speeds_volumes.h"
 #include "script/state/game_state.h"
 #include "sound/sound_manager.h"
 

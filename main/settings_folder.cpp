@@ -16,6 +16,11 @@ namespace nesu {
 std::u16string SettingsFolder;
 std::u16string SettingsFile;
 
+void ResetSettingsFolder() {
+    SettingsFolder.clear();
+    SettingsFile.clear();
+}
+
 void FindSettingsFolder() {
     if (std::optional<std::u16string> documents = platform::DocumentsFolder()) {
         SettingsFolder = *documents + std::u16string(kSettingsSubfolder);

@@ -20,6 +20,8 @@ inline constexpr std::u16string_view kSettingsFileName = u"nesu.ini";
 // and the settings file in it.
 extern std::u16string SettingsFolder;
 extern std::u16string SettingsFile;
+// Both empty again, as the program starts.
+void ResetSettingsFolder();
 
 // Sets SettingsFolder and SettingsFile (the program folder must be known,
 // command_line.h) and makes the folder with EnsureDirectory.

@@ -14,8 +14,9 @@
 #include "main/shell_box.h"
 #include "platform/menu.h"
 #include "platform/platform.h"
-#include "script/save_database.h"
-#include "script/session/speeds_volumes.h"
+#include "platform/window.h"
+#include "script/records/save_database.h"
+#include "script/services/speeds_volumes.h"
 #include "script/state/game_state.h"
 
 namespace nesu {
@@ -75,7 +76,7 @@ bool WinApp::CreateMainWindow() {
     cls.m_wc.style |= CS_OWNDC;
     cls.Register();
     // The client area; the platform centres the window on the desktop.
-    RECT client{0, 0, 800, 600};
+    RECT client{0, 0, platform::kFrameWidth, platform::kFrameHeight};
     return Create(0, kWindowClassName, kWindowTitle, kMainWindowStyle, &client, WindowHandle::kNone, m_menu.get()) !=
            WindowHandle::kNone;
 }

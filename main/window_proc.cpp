@@ -18,8 +18,7 @@
 #include "script/frame/input_state.h"
 #include "script/panels/panels.h"
 #include "script/screens/manual.h"
-#include "script/session/game_session.h"
-#include "script/session/speeds_volumes.h"
+#include "script/services/speeds_volumes.h"
 #include "script/state/game_state.h"
 
 namespace nesu {

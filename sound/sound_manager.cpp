@@ -23,7 +23,13 @@
 
 namespace nesu {
 
-int g_StreamSize = 4;
+namespace {
+
+constexpr int kStartStreamSize = 4;  // seconds
+
+}  // namespace
+
+int g_StreamSize = kStartStreamSize;
 
 namespace {
 
@@ -438,6 +444,11 @@ int32_t NextStreamId() {
 }
 
 void SetNextStreamId(int32_t id) { g_Sound.nextId = id & 0x7FFFFFFF; }
+
+void ResetSoundManager() {
+    g_StreamSize = kStartStreamSize;
+    SetNextStreamId(0);
+}
 
 void ServiceStreamChannels() {
     for (STREAMCHANNEL& ch : g_Sound.channels) {

@@ -45,6 +45,10 @@ static_assert(sizeof(SOUNDINITPARAM) == 28);
 // every stream start fail with the buffer box.
 extern int g_StreamSize;
 
+// Puts the sound manager's globals back as the program starts: g_StreamSize
+// 4, and stream ids counted from 0 again. For a shut-down sound manager.
+void ResetSoundManager();
+
 // 0, or the HRESULT of the set-up step that failed (after its box). With
 // sound disabled or no audio output, sound stays off and the result is 0.
 int32_t InitSound(platform::Owner window, const SOUNDINITPARAM* param);

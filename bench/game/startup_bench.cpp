@@ -46,8 +46,8 @@
 #include "lib/combase/com_ptr.h"
 #include "lib/text.h"
 #include "script/pictures/script_image.h"
-#include "script/session/game_session.h"
-#include "script/session/script_state_app.h"
+#include "script/flow/game_session.h"
+#include "script/play/script_state_app.h"
 #include "script/state/game_state.h"
 #include "script/textscript/variables.h"
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "lib/text.h"
-#include "script/save_database.h"
+#include "script/records/save_database.h"
 
 namespace nesu::bench {
 

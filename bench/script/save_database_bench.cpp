@@ -22,7 +22,7 @@
 
 #include "bench/script/save_bench_support.h"
 #include "lib/text.h"
-#include "script/save_database.h"
+#include "script/records/save_database.h"
 
 namespace nesu {
 namespace {

@@ -23,7 +23,7 @@
 #include "dxdraw/dxsurface/surface.h"
 #include "lib/combase/com_ptr.h"
 #include "lib/text.h"
-#include "script/save_database.h"
+#include "script/records/save_database.h"
 #include "script/saves/save_slots.h"
 #include "script/state/game_state.h"
 #include "script/textscript/script_state.h"

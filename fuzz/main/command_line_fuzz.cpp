@@ -130,8 +130,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Check(split.NextToken() == nullptr);
     }
 
-    SelectDriverOption = IgnoreLooseFolders = NoMmxOption = DebugOption = 0;
-    SoundSwitch = 1;
+    ResetCommandLine();
+    DebugOption = 0;
     ConfigData.fullScreen = 1;
     const std::u16string whole = AppendOptions(line, options);
     try {

@@ -11,7 +11,7 @@
 #include "main/settings_file.h"
 #include "platform/profile.h"
 #include "script/frame/frame_loop.h"
-#include "script/session/speeds_volumes.h"
+#include "script/services/speeds_volumes.h"
 #include "script/state/game_state.h"
 #include "sound/sound_manager.h"
 #include "sound/stream_channel.h"

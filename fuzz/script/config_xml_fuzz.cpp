@@ -25,7 +25,7 @@
 #include "script/config/page_screen_layout.h"
 #include "script/config/system_config.h"
 #include "script/config/value_formats.h"
-#include "script/save_records.h"
+#include "script/records/save_records.h"
 #include "script/state/game_state.h"
 
 namespace {

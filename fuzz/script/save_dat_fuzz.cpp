@@ -36,7 +36,7 @@
 #include "platform/headless/headless_platform.h"
 #include "platform/platform.h"
 #include "script/dialogs/save_load_dialog.h"
-#include "script/save_database.h"
+#include "script/records/save_database.h"
 #include "script/saves/save_slots.h"
 #include "script/state/game_state.h"
 #include "script/textscript/script_state.h"

@@ -13,7 +13,7 @@
 
 #include "fuzz/seed_writer.h"
 #include "lib/text.h"
-#include "script/save_records.h"
+#include "script/records/save_records.h"
 
 namespace {
 

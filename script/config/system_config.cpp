@@ -4,7 +4,7 @@
 #include "lib/text.h"
 #include "script/config/config_file.h"
 #include "script/config/value_formats.h"
-#include "script/save_records.h"
+#include "script/records/save_records.h"
 
 namespace nesu {
 

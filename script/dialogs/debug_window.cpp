@@ -8,7 +8,7 @@
 #include "platform/platform.h"
 #include "script/dialogs/dialog_boxes.h"
 #include "script/dialogs/variable_list_dialog.h"
-#include "script/session/script_state_app.h"
+#include "script/play/script_state_app.h"
 #include "script/state/game_state.h"
 #include "script/textscript/script_error.h"
 #include "script/textscript/variables.h"

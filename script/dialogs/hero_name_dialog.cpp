@@ -4,8 +4,8 @@
 
 #include "lib/text.h"
 #include "platform/platform.h"
-#include "script/save_records.h"
-#include "script/session/hero_names.h"
+#include "script/records/save_records.h"
+#include "script/services/hero_names.h"
 
 namespace nesu {
 

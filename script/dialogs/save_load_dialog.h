@@ -15,7 +15,7 @@
 #include <string>
 
 #include "platform/dialog.h"
-#include "script/save_records.h"
+#include "script/records/save_records.h"
 
 namespace nesu {
 

@@ -5,8 +5,8 @@
 #include "lib/text.h"
 #include "platform/platform.h"
 #include "script/dialogs/slider_steps.h"
-#include "script/session/sound_naming.h"
-#include "script/session/speeds_volumes.h"
+#include "script/services/sound_naming.h"
+#include "script/services/speeds_volumes.h"
 #include "sound/sound_manager.h"
 #include "sound/volume.h"
 
@@ -20,10 +20,6 @@ using platform::TrackMove;
 
 constexpr int kVolumeMax = 100;
 constexpr int kVolumePage = 10;
-constexpr int kVoiceChannel = 3;
-constexpr int kFirstEffectChannel = 1;
-constexpr int kSecondEffectChannel = 2;
-constexpr int kNormalRate = 4096;
 
 constexpr int kVolumeBars[4] = {IDC_MAIN_VOLUME, IDC_BGM_VOLUME, IDC_VOICE_VOLUME, IDC_SE_VOLUME};
 

@@ -11,6 +11,7 @@
 #include "script/dialogs/slider_steps.h"
 #include "script/frame/frame_loop.h"
 #include "script/panels/message_window.h"
+#include "script/state/menu_commands.h"
 
 namespace nesu {
 
@@ -176,7 +177,7 @@ void RunSystemSettingsDialog() {
     CONFIGDATA copy = ConfigData;
     SystemSettingsDlgProc proc(copy);
     if (p->dialogs().RunDialog(platform::Owner::kMainWindow, SystemSettingsDialogTemplate(), proc) != 1) return;
-    if (copy.fullScreen != ConfigData.fullScreen) p->window().PostCommand(kMenuToggleScreen);
+    if (copy.fullScreen != ConfigData.fullScreen) p->window().PostCommand(ID_TOGGLE_SCREEN);
     if (copy.stopSkipAtUnread != ConfigData.stopSkipAtUnread) SettingsChanged |= SETTINGS_STOPSKIP;
     if (copy.red != ConfigData.red || copy.green != ConfigData.green || copy.blue != ConfigData.blue ||
         copy.alpha != ConfigData.alpha)

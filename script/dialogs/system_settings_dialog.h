@@ -15,10 +15,6 @@
 
 namespace nesu {
 
-// The main window's command that switches between window and full screen
-// (Alt+Enter gives it too).
-inline constexpr int kMenuToggleScreen = 40001;
-
 // The controls of dialog 113 (1 is OK).
 enum SystemSettingsControl : int {
     IDC_SCREEN_WINDOW = 1028,      // "ウィンドウ"
@@ -66,7 +62,7 @@ private:
 };
 
 // Runs dialog 113 over the main window. On OK: a changed screen mode sends
-// kMenuToggleScreen to the main window's queue, a changed stop-skip rule
+// ID_TOGGLE_SCREEN to the main window's queue, a changed stop-skip rule
 // raises SETTINGS_STOPSKIP, a changed tint repaints the message window, a
 // changed font raises SETTINGS_FONT, and ConfigData becomes the copy.
 void RunSystemSettingsDialog();

@@ -1,7 +1,7 @@
 #include "script/dialogs/variable_list_dialog.h"
 
 #include "lib/format.h"
-#include "script/session/script_state_app.h"
+#include "script/play/script_state_app.h"
 
 namespace nesu {
 

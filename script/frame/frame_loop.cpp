@@ -13,11 +13,27 @@
 
 namespace nesu {
 
+namespace {
+
+// The start values that are not zero or null.
+constexpr int kStartAppActive = 1;
+constexpr int kStartSkipFrame = 1;
+
+}  // namespace
+
 int JumpRequest = JUMP_NONE;
 int QuitRequest = 0;
-int AppActive = 1;
-int SkipFrame = 1;
+int AppActive = kStartAppActive;
+int SkipFrame = kStartSkipFrame;
 FRAMETARGETS FrameTargets;
+
+void ResetFrameLoop() {
+    JumpRequest = JUMP_NONE;
+    QuitRequest = 0;
+    AppActive = kStartAppActive;
+    SkipFrame = kStartSkipFrame;
+    FrameTargets = FRAMETARGETS{};
+}
 
 namespace {
 

@@ -53,6 +53,10 @@ struct FRAMETARGETS {
 };
 extern FRAMETARGETS FrameTargets;
 
+// Puts the five values above back as the program starts: no request, the
+// program active, every frame drawn, no targets.
+void ResetFrameLoop();
+
 // Marks a stretch of code that takes the ScriptException of a menu jump.
 class JumpHandlerScope {
 public:

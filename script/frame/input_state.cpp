@@ -2,6 +2,7 @@
 
 #include "dxdraw/input/input.h"
 #include "platform/platform.h"
+#include "platform/window.h"
 
 namespace nesu {
 
@@ -19,8 +20,6 @@ const KeyMapRow KeyMap[kKeyMapRows] = {
 
 namespace {
 bool g_characterArrived = false;
-constexpr int kScreenWidth = 800;
-constexpr int kScreenHeight = 600;
 }  // namespace
 
 void NoteCharacterMessage(char16_t character, uint32_t data) {
@@ -42,8 +41,8 @@ void PollInput(INPUTSTATE* state) {
     bool inside = false;
     if (platform::Platform* p = platform::CurrentPlatform()) {
         platform::PointerPosition pointer = p->input().Pointer();
-        inside = pointer.inside && pointer.x >= 0 && pointer.x < kScreenWidth && pointer.y >= 0 &&
-                 pointer.y < kScreenHeight;
+        inside = pointer.inside && pointer.x >= 0 && pointer.x < platform::kFrameWidth && pointer.y >= 0 &&
+                 pointer.y < platform::kFrameHeight;
         if (inside) {
             state->mouseX = pointer.x;
             state->mouseY = pointer.y;

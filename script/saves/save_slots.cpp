@@ -8,9 +8,9 @@
 #include "lib/text.h"
 #include "platform/platform.h"
 #include "platform/system_clock.h"
-#include "script/save_database.h"
+#include "script/records/save_database.h"
+#include "script/records/save_records.h"
 #include "script/saves/slot_thumbnail.h"
-#include "script/session/script_state_app.h"
 #include "script/state/game_state.h"
 #include "script/textscript/script_state.h"
 #include "script/textscript/variables.h"
@@ -90,7 +90,7 @@ void ShowSlotError(std::u16string_view what, std::u16string_view detail) {
 }  // namespace
 
 bool SlotHeaderIsIntact(const SAVEDATA2& header) {
-    if (CurrentSession != nullptr && !CurrentSession->HasStartPage(header.page)) return false;
+    if (CurrentScenario != nullptr && !CurrentScenario->HasStartPage(header.page)) return false;
     for (int r = 0; r < PAGE_RECORD_COUNT; ++r) {
         const PAGESTATE& p = header.pageState[r];
         if (p.kind > kPageStateKindMax[r]) return false;

@@ -19,8 +19,8 @@
 #include <string>
 #include <string_view>
 
-#include "script/save_database.h"
-#include "script/save_records.h"
+#include "script/records/save_database.h"
+#include "script/records/save_records.h"
 
 namespace nesu {
 
@@ -36,7 +36,7 @@ inline constexpr int kQuickSaveWorkNumber = 100;   // a quick save before it joi
 bool SaveSlot(int number, std::u16string_view comment, std::u16string* error = nullptr);
 
 // Whether a slot header (of the right length) can be resumed from: false
-// for a page the running scenario does not have (CurrentSession's;
+// for a page the running scenario does not have (CurrentScenario's;
 // unchecked outside a session), a page-state record whose name has no
 // terminator inside its field, or a record of a kind its record does not
 // have. Such a header, like one of the wrong length, marks the slot

@@ -2,7 +2,7 @@
 // surface, kept in the slot's header as the surface stores them.
 #pragma once
 
-#include "script/save_records.h"
+#include "script/records/save_records.h"
 
 namespace nesu {
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "dxdraw/dxsurface/surface.h"
+#include "platform/window.h"
 #include "script/config/system_config.h"
 #include "script/config/value_formats.h"
 #include "script/frame/frame_loop.h"
@@ -11,15 +12,13 @@
 #include "script/pictures/picture_composer.h"
 #include "script/screens/menu_screen.h"
 #include "script/screens/page_screen.h"
-#include "script/session/sound_naming.h"
+#include "script/services/sound_naming.h"
 #include "script/state/game_state.h"
 
 namespace nesu {
 namespace {
 
 constexpr std::u16string_view kMissingLabel = u"CG-MODE";
-constexpr int kCanvasWidth = 800;
-constexpr int kCanvasHeight = 600;
 
 bool AlbumItemUnlocked(std::u16string_view flag) { return HasAlbumName(flag); }
 
@@ -39,14 +38,14 @@ void ViewItem(PageScreen& screen, const PageItemLayout& item) {
 
 void CgAlbumScreen() {
     PageScreen album(kAlbum);
-    PlayBgmOrVoice(0, AlbumMusicName, 0);
+    PlayBgmOrVoice(kMusicChannel, AlbumMusicName, 0);
     album.Run(&ViewItem);
 }
 
 int ShowCgModePicture(std::u16string_view code) {
     // A new surface is opaque black.
     SurfaceRef canvas(static_cast<DxDraw::DxSurface32*>(DxDraw::CreateSurface(32)));
-    canvas->Create(kCanvasWidth, kCanvasHeight);
+    canvas->Create(platform::kFrameWidth, platform::kFrameHeight);
     ComposeGrpLayers(canvas.get(), code, kMissingLabel);
     MenuScreen viewer;
     viewer.AddSprite(canvas.get(), nullptr, 0, 0, 0);

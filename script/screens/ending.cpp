@@ -9,7 +9,8 @@
 #include "script/frame/timer.h"
 #include "script/pictures/script_image.h"
 #include "script/screens/menu_screen.h"
-#include "script/session/speeds_volumes.h"
+#include "script/services/sound_naming.h"
+#include "script/services/speeds_volumes.h"
 #include "script/state/game_state.h"
 #include "sound/sound_manager.h"
 #include "sound/volume.h"
@@ -38,7 +39,7 @@ void FadeMusicOut(int stream) {
         volume = std::max(volume - step, 0.0);
         SetStreamVolume(stream, VolumeToAttenuation(static_cast<int>(volume)));
     }
-    StopStreamChannel(0);
+    StopStreamChannel(kMusicChannel);
 }
 
 }  // namespace
@@ -60,7 +61,7 @@ void RunEnding() {
         WaitInputTimeout(i == count ? kLastHoldMs : kHoldMs, WAITINPUT_CLICK);
         FadeOpacity(sprite, 255, 0, -kFadeStep);
     }
-    const int music = GetStreamId(0);
+    const int music = GetStreamId(kMusicChannel);
     if (GetStreamState(music) == kStreamPlaying) FadeMusicOut(music);
     ending.Clear();
 }

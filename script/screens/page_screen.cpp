@@ -6,7 +6,7 @@
 #include "lib/format.h"
 #include "script/config/config_file.h"
 #include "script/config/system_config.h"
-#include "script/session/sound_naming.h"
+#include "script/services/sound_naming.h"
 #include "script/state/game_state.h"
 
 namespace nesu {
@@ -57,7 +57,7 @@ void PageScreen::Build(Page& page) {
     page.thumbs.reset();
     page.picture.reset();
     page.items.clear();
-    if (kind_.titleMusicAtEveryPage) PlayBgmOrVoice(0, TitleMusicName, 0);
+    if (kind_.titleMusicAtEveryPage) PlayBgmOrVoice(kMusicChannel, TitleMusicName, 0);
 
     const PageLayout& layout = layout_.pages[static_cast<size_t>(current_)];
     const int before = layout_.ItemsBefore(current_);

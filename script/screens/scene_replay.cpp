@@ -10,10 +10,11 @@
 #include "platform/menu.h"
 #include "script/frame/frame_loop.h"
 #include "script/frame/script_exception.h"
+#include "script/play/script_state_app.h"
+#include "script/play/session_seams.h"
 #include "script/screens/page_screen.h"
-#include "script/session/game_session.h"
-#include "script/session/script_state_app.h"
 #include "script/state/game_state.h"
+#include "script/state/menu_commands.h"
 #include "script/textscript/script_error.h"
 #include "script/textscript/variables.h"
 
@@ -37,10 +38,10 @@ void CopyVariables(const VariableMap& from, VariableMap& to) {
 class ReplayScope {
 public:
     ReplayScope() {
-        EnableMenuCommand(kMenuBackToTitle, true);
-        EnableMenuCommand(kMenuLoad, true);
-        if (MainMenu) label_ = MainMenu->Label(kMenuBackToTitle);
-        if (label_) MainMenu->SetLabel(kMenuBackToTitle, kReplayMenuLabel);
+        EnableMenuCommand(ID_TO_TITLE, true);
+        EnableMenuCommand(ID_LOAD, true);
+        if (MainMenu) label_ = MainMenu->Label(ID_TO_TITLE);
+        if (label_) MainMenu->SetLabel(ID_TO_TITLE, kReplayMenuLabel);
         CopyVariables(TextScript::ScriptVariables, variables_);
         CopyVariables(TextScript::SavedVariables, snapshot_);
         if (BacklogList) backlog_ = *BacklogList;
@@ -49,7 +50,7 @@ public:
     }
     ~ReplayScope() {
         TextScript::SceneReplayMode = 0;
-        if (label_ && MainMenu) MainMenu->SetLabel(kMenuBackToTitle, *label_);
+        if (label_ && MainMenu) MainMenu->SetLabel(ID_TO_TITLE, *label_);
         CopyVariables(variables_, TextScript::ScriptVariables);
         CopyVariables(snapshot_, TextScript::SavedVariables);
         if (BacklogList) *BacklogList = std::move(backlog_);

@@ -4,6 +4,7 @@
 #include <climits>
 
 #include "dxdraw/dxdraw/sprite.h"
+#include "platform/window.h"
 #include "script/config/system_config.h"
 #include "script/dialogs/hero_name_dialog.h"
 #include "script/dialogs/save_load_dialog.h"
@@ -13,13 +14,13 @@
 #include "script/frame/script_exception.h"
 #include "script/panels/panels.h"
 #include "script/pictures/script_image.h"
-#include "script/save_records.h"
+#include "script/play/scene_graph.h"
+#include "script/records/save_records.h"
 #include "script/screens/cg_album.h"
 #include "script/screens/manual.h"
 #include "script/screens/menu_screen.h"
 #include "script/screens/scene_replay.h"
-#include "script/session/scene_graph.h"
-#include "script/session/sound_naming.h"
+#include "script/services/sound_naming.h"
 #include "script/state/game_state.h"
 #include "sound/sound_manager.h"
 
@@ -30,8 +31,6 @@ constexpr std::u16string_view kTitleSheet = u"title/title";
 constexpr std::u16string_view kPrologueQuestion = u"プロローグをスキップしますか？";
 constexpr int kPrologueSeenFlag = kReadFlagCount - 1;
 
-constexpr int kScreenWidth = 800;
-constexpr int kScreenHeight = 600;
 constexpr int kButtonWidth = 248;
 constexpr int kButtonHeight = 40;
 constexpr int kRowPitch = 48;
@@ -126,10 +125,10 @@ int TitleMenu(MenuScreen& title, DxDraw::DxSurface32* sheet, DxDraw::DxSprite* b
 }  // namespace
 
 int TitleScreen() {
-    PlayBgmOrVoice(0, TitleMusicName, 0);
+    PlayBgmOrVoice(kMusicChannel, TitleMusicName, 0);
     const SurfaceRef sheet(LoadScriptImage(ScriptArchive, kTitleSheet, 0, 0));
     MenuScreen title;
-    const TEXANIM whole = AreaFrame(0, 0, kScreenWidth, kScreenHeight);
+    const TEXANIM whole = AreaFrame(0, 0, platform::kFrameWidth, platform::kFrameHeight);
     DxDraw::DxSprite* background = title.AddSprite(sheet.get(), &whole, kKernelBrightness, 0, 0);
     for (int row = kManual; row <= kLeave; ++row) AddMenuButton(title, sheet.get(), kTitleColumn, row);
     SetKernel(title, kKernelBrightness, 0);
@@ -149,7 +148,7 @@ int TitleScreen() {
     }
     FadeBrightness(title, 255, 0);
     title.Clear();
-    StopStreamChannel(0);
+    StopStreamChannel(kMusicChannel);
     return result;
 }
 
@@ -177,7 +176,7 @@ int ExtrasMenu(DxDraw::DxSurface32* sheet, DxDraw::DxSprite* background) {
         background->Hide();
         if (chosen == kAlbum) {
             CgAlbumScreen();
-            PlayBgmOrVoice(0, TitleMusicName, 0);
+            PlayBgmOrVoice(kMusicChannel, TitleMusicName, 0);
         } else {
             ScenePlayScreen();
         }

@@ -7,6 +7,17 @@
 
 namespace nesu {
 
+namespace {
+
+// The start values that are not zero, null or empty.
+constexpr int kStartMessageWait = 2;
+constexpr int kStartMessageSkip = 3;
+constexpr int kStartMessageSpeedPercent = 100;
+constexpr int kStartAutoDelay = 1;
+constexpr int kStartPage = -1;
+
+}  // namespace
+
 CONFIGDATA DefaultConfigData() {
     CONFIGDATA c{};
     c.fullScreen = 0;
@@ -27,8 +38,8 @@ CONFIGDATA ConfigData = DefaultConfigData();
 int RefreshRate = 0;
 int SoundFreq = 0;
 int SoundPriority = 0;
-int MessageWait = 2;
-int MessageSkip = 3;
+int MessageWait = kStartMessageWait;
+int MessageSkip = kStartMessageSkip;
 int DebugOption = 0;
 uint32_t SettingsChanged = 0;
 
@@ -56,8 +67,8 @@ uint32_t PendingScreen = 0;
 int SkipMode = 0;
 int AutoMode = 0;
 int MessageShown = 0;
-int MessageSpeedPercent = 100;
-int AutoDelay = 1;
+int MessageSpeedPercent = kStartMessageSpeedPercent;
+int AutoDelay = kStartAutoDelay;
 CHANNELSTATE ChannelState[kChannelCount] = {};
 PAGESTATE PageState[PAGE_RECORD_COUNT] = {};
 
@@ -76,8 +87,51 @@ bool HasAlbumName(std::u16string_view name) {
 }
 
 ScriptStateGroup_App* CurrentSession = nullptr;
-int StartPage = -1;
+TextScript::ScriptStateGroup* CurrentScenario = nullptr;
+int StartPage = kStartPage;
 int PrologueSkip = 0;
 int LoadSlotIndex = 0;
+
+void SetLoadSlot(int index) { LoadSlotIndex = index; }
+
+void ResetGameState() {
+    ConfigData = DefaultConfigData();
+    RefreshRate = 0;
+    SoundFreq = 0;
+    SoundPriority = 0;
+    MessageWait = kStartMessageWait;
+    MessageSkip = kStartMessageSkip;
+    DebugOption = 0;
+    SettingsChanged = 0;
+
+    SystemArchive = ScriptArchive = SoundArchive = nullptr;
+    SystemImage = nullptr;
+    MainMenu = nullptr;
+    FontList.clear();
+
+    SceneRoot = SceneTopGroup = nullptr;
+    for (DxDraw::DxDrawGroup*& layer : SceneLayers) layer = nullptr;
+    ScreenSprite = nullptr;
+    BackSurface = nullptr;
+    BlackLayer = WhiteLayer = nullptr;
+    GameMessageWindow = nullptr;
+    PendingScreen = 0;
+
+    SkipMode = 0;
+    AutoMode = 0;
+    MessageShown = 0;
+    MessageSpeedPercent = kStartMessageSpeedPercent;
+    AutoDelay = kStartAutoDelay;
+    for (CHANNELSTATE& c : ChannelState) c = CHANNELSTATE{};
+    for (PAGESTATE& p : PageState) p = PAGESTATE{};
+    BacklogList = nullptr;
+    AlbumList = nullptr;
+
+    CurrentSession = nullptr;
+    CurrentScenario = nullptr;
+    StartPage = kStartPage;
+    PrologueSkip = 0;
+    LoadSlotIndex = 0;
+}
 
 }  // namespace nesu

@@ -9,13 +9,15 @@
 //   the shell (main/)           ConfigData and the settings values from
 //                                nesu.ini, DebugOption, the archives, the
 //                                system sheet, the menu and the font list
-//   the game session            the scene graph (while a script run is in
-//                                progress), CurrentSession, StartPage,
-//                                BacklogList, AlbumList
+//   the play's SceneGraph       the scene graph, while a script run is in
+//   (script/play/scene_graph.h)  progress
+//   the game session            CurrentSession with CurrentScenario,
+//   (script/flow/game_session.h) StartPage, BacklogList, AlbumList
 //   the commands                SkipMode, AutoMode, MessageShown,
 //                                PendingScreen, ChannelState, PageState
 //   the settings dialogs        SettingsChanged, MessageSpeedPercent,
 //                                AutoDelay
+// ResetGameState (at the end) puts all of it back as the program starts.
 #pragma once
 
 #include <cstddef>
@@ -104,7 +106,8 @@ extern std::vector<std::u16string> FontList;
 void EnableMenuCommand(int id, bool enabled);
 
 // ---------------------------------------------------------------------
-// The scene graph of a script run (built and torn down by the session)
+// The scene graph of a script run (built and torn down by SceneGraph around
+// every run, script/play/scene_graph.h)
 
 class MessageWindow;
 
@@ -194,13 +197,32 @@ bool HasAlbumName(std::u16string_view name);
 // The game session
 
 class ScriptStateGroup_App;
+namespace TextScript {
+class ScriptStateGroup;
+}
 // The running session's group; null outside RunGame.
 extern ScriptStateGroup_App* CurrentSession;
+// The same group as the script engine's ScriptStateGroup, for the parts
+// below the game's script classes (the save slots check a slot's page
+// against it); set and cleared together with CurrentSession.
+extern TextScript::ScriptStateGroup* CurrentScenario;
 // The page after which the next run starts; -1 from the first node.
 extern int StartPage;
 // Set by the title when the player chose to skip the prologue.
 extern int PrologueSkip;
 // The slot index (number - 1) of the load the player chose.
 extern int LoadSlotIndex;
+// Sets LoadSlotIndex.
+void SetLoadSlot(int index);
+
+// ---------------------------------------------------------------------
+
+// Puts every value above back as the program starts: the settings block's
+// defaults and the other settings values, no archive, sheet, menu, scene,
+// backlog, album list or session, the commands' states off, the channel and
+// page records empty, MessageSpeedPercent and AutoDelay as before the
+// settings are applied. What the pointers held is not released: their
+// owners let go of it first.
+void ResetGameState();
 
 }  // namespace nesu

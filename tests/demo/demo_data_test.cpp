@@ -25,7 +25,7 @@
 #include "script/config/system_config.h"
 #include "script/pictures/picture_composer.h"
 #include "script/pictures/script_image.h"
-#include "script/save_records.h"
+#include "script/records/save_records.h"
 #include "script/state/game_state.h"
 #include "script/textscript/script_state.h"
 #include "script/textscript/variables.h"

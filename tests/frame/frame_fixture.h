@@ -100,10 +100,7 @@ protected:
                                                    "a8", "a9", "a10", "a11", "a12", "a13", "a14", "a15"};
         for (int slot = 0; slot < kActRootCount; ++slot)
             AttachACT(slot, MakeACT(&FrameTest::Act, reinterpret_cast<intptr_t>(names[slot])));
-        JumpRequest = JUMP_NONE;
-        QuitRequest = 0;
-        AppActive = 1;
-        SkipFrame = 1;
+        ResetFrameLoop();
         InputState = INPUTSTATE{};
         // The scene as the engine builds it: a screen under the root group,
         // and the view under the screen.

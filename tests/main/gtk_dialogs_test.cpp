@@ -24,7 +24,7 @@
 #include "script/dialogs/sound_settings_dialog.h"
 #include "script/dialogs/system_settings_dialog.h"
 #include "script/dialogs/variable_list_dialog.h"
-#include "script/save_database.h"
+#include "script/records/save_database.h"
 #include "script/state/game_state.h"
 #include "script/textscript/variables.h"
 #include "tests/support/temp_folder.h"

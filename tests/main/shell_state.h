@@ -1,5 +1,7 @@
-// Puts the shell's state (settings, command-line state, settings folder)
-// back to how a process starts, around each test.
+// Puts the state the shell touches (the game state with the settings, the
+// frame loop, the sound manager, the command line, the settings folder)
+// back to how a process starts, through the resets of their owners, around
+// each test.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -14,26 +16,11 @@
 namespace nesu::test {
 
 inline void ResetShellState() {
-    ConfigData = DefaultConfigData();
-    SkipFrame = 1;
-    RefreshRate = 0;
-    SoundFreq = 0;
-    SoundPriority = 0;
-    g_StreamSize = 4;
-    MessageWait = 2;
-    MessageSkip = 3;
-    DebugOption = 0;
-    AppPath.clear();
-    AppFolder.clear();
-    SelectDriverOption = 0;
-    IgnoreLooseFolders = 0;
-    NoMmxOption = 0;
-    SoundSwitch = 1;
-    SettingsFolder.clear();
-    SettingsFile.clear();
-    QuitRequest = 0;
-    JumpRequest = 0;
-    AppActive = 1;
+    ResetGameState();
+    ResetFrameLoop();
+    ResetSoundManager();
+    ResetCommandLine();
+    ResetSettingsFolder();
 }
 
 class ShellStateTest : public ::testing::Test {

@@ -137,12 +137,12 @@ private:
 // default.
 class GameSceneTest : public FrameTest {
 protected:
+    // Before the members of a derived fixture, which may set some of it
+    // (ScriptArchiveScope).
+    GameSceneTest() { ResetGameState(); }
+
     void SetUp() override {
         FrameTest::SetUp();
-        ConfigData = DefaultConfigData();
-        SettingsChanged = 0;
-        SkipMode = 0;
-        AutoMode = 0;
         SystemImage = NewSurface(800, 480, 0x404040);
         SceneRoot = new DxDraw::DxDrawGroup;
         screen_->AddChild(SceneRoot);
@@ -160,21 +160,15 @@ protected:
     }
     void TearDown() override {
         if (GameMessageWindow) GameMessageWindow->Destroy();
-        GameMessageWindow = nullptr;
         BackSurface->Release();
-        BackSurface = nullptr;
         DxDraw::DxSurface* shown = ScreenSprite->GetSurface();
         ScreenSprite->SetSurface(nullptr);
         shown->Release();
         ScreenSprite->Destroy();
-        ScreenSprite = nullptr;
         SceneTopGroup->Destroy();
         SceneRoot->Destroy();
-        SceneTopGroup = SceneRoot = nullptr;
-        for (auto*& layer : SceneLayers) layer = nullptr;
         SystemImage->Release();
-        SystemImage = nullptr;
-        PendingScreen = 0;
+        ResetGameState();
         FrameTest::TearDown();
     }
 

@@ -1,6 +1,6 @@
 // Name lists, the variable blob and the COMMON block: their stored bytes
 // and how damaged bytes are read.
-#include "script/save_blobs.h"
+#include "script/records/save_blobs.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "script/save_records.h"
+#include "script/records/save_records.h"
 #include "tests/script/save_test_support.h"
 #include "tests/support/u16.h"
 

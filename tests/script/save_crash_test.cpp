@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "script/save_database.h"
+#include "script/records/save_database.h"
 #include "tests/script/save_test_support.h"
 #include "tests/support/temp_folder.h"
 

@@ -1,6 +1,6 @@
 // The save database: schema and global rows, slot rows, sessions and
 // transactions, damaged and foreign files, locks and failures.
-#include "script/save_database.h"
+#include "script/records/save_database.h"
 
 #include <gtest/gtest.h>
 

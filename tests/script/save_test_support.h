@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "script/save_records.h"
+#include "script/records/save_records.h"
 
 namespace nesu::test {
 

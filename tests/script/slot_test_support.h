@@ -17,7 +17,7 @@
 #include "dxdraw/dxsurface/surface.h"
 #include "platform/headless/headless_platform.h"
 #include "platform/platform.h"
-#include "script/save_database.h"
+#include "script/records/save_database.h"
 #include "script/state/game_state.h"
 #include "script/textscript/script_state.h"
 #include "script/textscript/variables.h"
@@ -29,14 +29,10 @@ namespace nesu::test {
 
 // The game state a save reads and a load writes, cleared.
 inline void ResetSlotGameState() {
-    for (PAGESTATE& p : PageState) p = PAGESTATE{};
+    ResetGameState();
     TextScript::CurrentPage = 0;
-    StartPage = -1;
     TextScript::ScriptVariables.Clear();
     TextScript::SavedVariables.Clear();
-    BacklogList = nullptr;
-    ScreenSprite = nullptr;
-    ScriptArchive = nullptr;
 }
 
 // A page-state record as the commands keep it: its kind and its name

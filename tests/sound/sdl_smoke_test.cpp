@@ -33,7 +33,7 @@ TEST(SdlSmoke, StreamsPlayToTheirEndThroughTheSdlOutput) {
     EXPECT_EQ(IsStreamPlaying(loop), 1);
     StopStreamChannel(1);
     ShutdownSound();
-    g_StreamSize = 4;
+    ResetSoundManager();
 }
 
 }  // namespace

@@ -107,8 +107,7 @@ protected:
         SetSoundDeviceFactory(previous_);
         EXPECT_EQ(device_->liveBuffers, 0) << "every buffer is released at shutdown";
         device_->Release();
-        g_StreamSize = 4;
-        SetNextStreamId(0);
+        ResetSoundManager();
     }
     int32_t Init(SOUNDINITPARAM param = {1, 44100, 2, 16, 2, 0, 0}) {
         return InitSound(platform::Owner::kMainWindow, &param);

@@ -118,8 +118,7 @@ protected:
     void SetUp() override { g_StreamSize = 1; }
     void TearDown() override {
         ShutdownSound();
-        g_StreamSize = 4;
-        SetNextStreamId(0);
+        ResetSoundManager();
     }
     static int32_t Start() {
         SOUNDINITPARAM p{1, 44100, 2, 16, 2, 0, 0};

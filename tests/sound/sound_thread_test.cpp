@@ -68,7 +68,7 @@ protected:
     void SetUp() override { g_StreamSize = 1; }
     void TearDown() override {
         ShutdownSound();
-        g_StreamSize = 4;
+        ResetSoundManager();
     }
     static int32_t Start() {
         SOUNDINITPARAM p{1, 22050, 2, 16, 2, 1, 0};

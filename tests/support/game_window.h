@@ -81,11 +81,8 @@ public:
         root.AddChild(screen);
         app.m_pDisplay = &display;
         app.m_pScreen = screen;
+        ResetFrameLoop();
         FrameTargets = {&root, screen, &display};
-        SkipFrame = 1;
-        JumpRequest = JUMP_NONE;
-        QuitRequest = 0;
-        AppActive = 1;
         return ::testing::AssertionSuccess();
     }
 

@@ -322,7 +322,7 @@ protected:
     }
     void TearDown() override {
         ShutdownSound();
-        g_StreamSize = 4;
+        ResetSoundManager();
         MessageViewTest::TearDown();
     }
     test::TempFolder folder;

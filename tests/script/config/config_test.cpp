@@ -11,7 +11,7 @@
 #include "script/config/page_screen_layout.h"
 #include "script/config/system_config.h"
 #include "script/config/value_formats.h"
-#include "script/save_records.h"
+#include "script/records/save_records.h"
 #include "tests/script/game_fixture.h"
 #include "tests/support/u16.h"
 

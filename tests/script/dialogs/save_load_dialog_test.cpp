@@ -13,8 +13,8 @@
 
 #include "lib/format.h"
 #include "platform/headless/script.h"
+#include "script/play/script_state_app.h"
 #include "script/saves/save_slots.h"
-#include "script/session/script_state_app.h"
 #include "tests/script/slot_test_support.h"
 
 namespace nesu {
@@ -345,8 +345,12 @@ TEST_F(SaveLoadDialogTest, AHeaderOfTheRightLengthWithDamagedContentsIsListedDam
         pages += n->m_nKind == TextScript::PAGE;
     ASSERT_EQ(pages, 2);
     CurrentSession = &group;
+    CurrentScenario = &group;
     struct Restore {
-        ~Restore() { CurrentSession = nullptr; }
+        ~Restore() {
+            CurrentSession = nullptr;
+            CurrentScenario = nullptr;
+        }
     } restore;
 
     ScreenPicture screen;

@@ -9,9 +9,9 @@
 
 #include "dxdraw/display/direct_draw.h"
 #include "script/panels/message_window.h"
-#include "script/save_records.h"
-#include "script/session/hero_names.h"
-#include "script/session/speeds_volumes.h"
+#include "script/records/save_records.h"
+#include "script/services/hero_names.h"
+#include "script/services/speeds_volumes.h"
 #include "tests/script/dialogs/dialog_session_fixture.h"
 
 namespace nesu::test {

@@ -12,7 +12,7 @@
 
 #include "lib/combase/com_ptr.h"
 #include "lib/exception.h"
-#include "script/save_database.h"
+#include "script/records/save_database.h"
 #include "tests/script/game_fixture.h"
 #include "tests/script/slot_test_support.h"
 #include "tools/picture_writers/picture_writers.h"

@@ -13,7 +13,7 @@
 
 #include "script/frame/frame_loop.h"
 #include "script/screens/ending.h"
-#include "script/session/sound_naming.h"
+#include "script/services/sound_naming.h"
 #include "tests/script/screens/screens_fixture.h"
 
 namespace nesu::test {

@@ -100,18 +100,18 @@ TEST_F(ManualTest, FromTheWindowMenuMidGameItCoversTheSceneAndLeavesItAsItWas) {
             for (int y = 0; y < 400; y += 5)
                 for (int x = 0; x < 800; x += 5) scene.push_back(Shown(x, y));
             scene_views = Attached();
-            platform_.Command(kMenuManual);
+            platform_.Command(ID_MANUAL);
         });
         When("manual", [this] { return PageUp(0); }, [this] { Click(In(1)); });
         When("page 2", [this] { return Shows(0, 0, pages[1], AreaFrame(0, 0, 800, 520)); }, [&] {
             if (c.jumpInside)
-                platform_.Command(kMenuBackToTitle);
+                platform_.Command(ID_TO_TITLE);
             else
                 RightClick({400, 300});
         });
         if (!c.jumpInside)
             When("the scene again", [&] { return Attached() == scene_views && sceneShown(); },
-                 [this] { platform_.Command(kMenuBackToTitle); });
+                 [this] { platform_.Command(ID_TO_TITLE); });
         EXPECT_EQ(Play(), kSessionTitle);
         EXPECT_TRUE(AllStepsTaken()) << StepsLeft();
         EXPECT_EQ(Attached(), 0);

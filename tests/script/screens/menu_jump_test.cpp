@@ -5,9 +5,9 @@
 #include <string>
 
 #include "script/frame/frame_loop.h"
-#include "script/save_records.h"
+#include "script/records/save_records.h"
 #include "script/screens/ending.h"
-#include "script/session/sound_naming.h"
+#include "script/services/sound_naming.h"
 #include "tests/script/screens/screens_fixture.h"
 
 namespace nesu::test {
@@ -15,7 +15,7 @@ namespace {
 
 class MenuJumpTest : public ScreensTest {
 protected:
-    void BackToTitle() { platform_.Command(kMenuBackToTitle); }
+    void BackToTitle() { platform_.Command(ID_TO_TITLE); }
 };
 
 TEST_F(MenuJumpTest, AJumpDuringAnyWaitOfTheTitleAndTheScreensUnderItLeavesNothingAttached) {

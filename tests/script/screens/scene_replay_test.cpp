@@ -8,7 +8,7 @@
 #include "lib/debug.h"
 #include "platform/menu.h"
 #include "script/panels/message_window.h"
-#include "script/save_database.h"
+#include "script/records/save_database.h"
 #include "script/screens/scene_replay.h"
 #include "script/textscript/variables.h"
 #include "tests/script/screens/screens_fixture.h"
@@ -40,7 +40,7 @@ protected:
     bool ItemShows(int i, int row) const {
         return Shows(Item(i).pos.x, Item(i).pos.y, thumbs, layout.ThumbFrame(row, false));
     }
-    std::u16string BackToTitleLabel() const { return MainMenu->Label(kMenuBackToTitle).value_or(u""); }
+    std::u16string BackToTitleLabel() const { return MainMenu->Label(ID_TO_TITLE).value_or(u""); }
 
     PageScreenLayout layout;
     SurfaceRef page;
@@ -66,22 +66,22 @@ TEST_F(SceneReplayTest, AReplayedSceneRunsInTheSessionAndReturnsToTheSamePageLea
     at_node = [&](const ScriptStateNode& node) {
         if (checked) {
             // Back to the replay menu at the scene's first message.
-            if (node.m_nKind == TextScript::MESSAGE) platform_.Command(kMenuBackToTitle);
+            if (node.m_nKind == TextScript::MESSAGE) platform_.Command(ID_TO_TITLE);
             return;
         }
         checked = true;
         EXPECT_EQ(Order()[0], "LAB OPENING");
         EXPECT_EQ(TextScript::SceneReplayMode, 1);
         EXPECT_EQ(BackToTitleLabel(), kReplayMenuLabel);
-        EXPECT_TRUE(MainMenu->IsEnabled(kMenuBackToTitle));
-        EXPECT_TRUE(MainMenu->IsEnabled(kMenuLoad));
+        EXPECT_TRUE(MainMenu->IsEnabled(ID_TO_TITLE));
+        EXPECT_TRUE(MainMenu->IsEnabled(ID_LOAD));
         for (const PAGESTATE& p : PageState) EXPECT_EQ(p.kind, 0);
     };
     When("the same page again", [&] { return checked && PageUp(); }, [this] {
         EXPECT_EQ(TextScript::SceneReplayMode, 0);
         EXPECT_EQ(BackToTitleLabel(), U("タイトルに戻る(&X)"));
-        EXPECT_TRUE(MainMenu->IsEnabled(kMenuBackToTitle));
-        EXPECT_TRUE(MainMenu->IsEnabled(kMenuLoad)) << "both stay enabled";
+        EXPECT_TRUE(MainMenu->IsEnabled(ID_TO_TITLE));
+        EXPECT_TRUE(MainMenu->IsEnabled(ID_LOAD)) << "both stay enabled";
         EXPECT_EQ(PlayingOn(0), "M_TITLE") << "started again with the page";
         // Nothing of the scene stays: no variable, no snapshot, no backlog.
         EXPECT_EQ(TextScript::ScriptVariables.size(), 1u);
@@ -118,7 +118,7 @@ TEST_F(SceneReplayTest, ASceneEndsAfterTheWaitAtItsSedWithoutSaveOrQuickSaveAndT
         if (node.m_nKind == TextScript::SED) sed_frame = platform_.frame();
     };
     When("waiting at SED", [&] { return sed_frame != 0 && platform_.frame() > sed_frame + 10; }, [this] {
-        EXPECT_FALSE(MainMenu->IsEnabled(kMenuSave)) << "no save during a replay";
+        EXPECT_FALSE(MainMenu->IsEnabled(ID_SAVE)) << "no save during a replay";
         ASSERT_TRUE(GameMessageWindow);
         EXPECT_FALSE(GameMessageWindow->buttons[BUTTON_QUICKSAVE]->GetFlags() & VIEW_SHOWN) << "no quick save";
         EXPECT_TRUE(GameMessageWindow->buttons[BUTTON_QUICKLOAD]->GetFlags() & VIEW_SHOWN);
@@ -155,7 +155,7 @@ TEST_F(SceneReplayTest, ALoadOrACloseDuringASceneEndsTheReplayTheExtrasAndTheTit
         {"load",
          [this] {
              menu_load_index = 3;
-             platform_.Command(kMenuLoad);
+             platform_.Command(ID_LOAD);
          },
          kSessionTitle, 4},
         // The run ends quietly at a confirmed close; so does the game.

@@ -113,19 +113,19 @@ protected:
         ScriptArchive = demo_script_.get();
         SoundArchive = demo_sound_.get();
         LoadSystemConfig();
-        MainMenu->SetLabel(kMenuBackToTitle, u"タイトルに戻る(&X)");
+        MainMenu->SetLabel(ID_TO_TITLE, u"タイトルに戻る(&X)");
         sheet = Picture("title/title");
         platform_.SetFrameLimit(40000);
         // The menu commands the screens meet, as the shell carries them out;
         // the load dialog's choice is menu_load_index.
         menu_load_index = -1;
         on_command = [this](int id) {
-            if (id == kMenuBackToTitle) JumpRequest = JUMP_TITLE;
-            if (id == kMenuLoad && menu_load_index != -1) {
+            if (id == ID_TO_TITLE) JumpRequest = JUMP_TITLE;
+            if (id == ID_LOAD && menu_load_index != -1) {
                 SetLoadSlot(menu_load_index);
                 JumpRequest = JUMP_LOAD;
             }
-            if (id == kMenuManual) ShowManual();
+            if (id == ID_MANUAL) ShowManual();
         };
         probe_ = std::make_unique<FrameProbe>([this](int) { Step(); });
     }
@@ -268,8 +268,6 @@ protected:
         for (ssView* v = screen_->GetFirstChild(); v; v = v->GetNextSibling()) ++n;
         return n;
     }
-
-    static constexpr int kMenuManual = 40030;
 
     SurfaceRef sheet;
     static inline int titles_shown = 0;

@@ -13,9 +13,9 @@
 #include "script/dialogs/save_load_dialog.h"
 #include "script/dialogs/sound_settings_dialog.h"
 #include "script/frame/frame_loop.h"
-#include "script/save_records.h"
+#include "script/records/save_records.h"
 #include "script/saves/save_slots.h"
-#include "script/session/hero_names.h"
+#include "script/services/hero_names.h"
 #include "tests/script/screens/screens_fixture.h"
 
 namespace nesu::test {
@@ -172,15 +172,15 @@ TEST_F(ScreensTest, EveryResultOfTheTitleAndWhatTheSessionMakesOfIt) {
              });
          },
          kSessionTitle, "LAB OPENING", 0},
-        {"menu: back to the title", false, [this] { platform_.Command(kMenuBackToTitle); },
+        {"menu: back to the title", false, [this] { platform_.Command(ID_TO_TITLE); },
          kSessionTitle, nullptr, 0},
         // The window menu's load (its dialog is the shell's) sets the slot and
         // the request; the session loads entry index + 1.
         {"menu: load", false,
          [this] {
              menu_load_index = 6;
-             EnableMenuCommand(kMenuLoad, true);  // as after a scene replay
-             platform_.Command(kMenuLoad);
+             EnableMenuCommand(ID_LOAD, true);  // as after a scene replay
+             platform_.Command(ID_LOAD);
          },
          kSessionTitle, nullptr, 7},
         {"scenario back", false, [] { JumpRequest = JUMP_REWIND; }, kSessionTitle, nullptr, 0},
@@ -281,7 +281,7 @@ TEST_F(ScreensTest, TheSubmenusReplaceTheButtonsInPlaceAndTheRightButtonLeavesTh
     When("extras after the album", [&] { return submenuUp(kExtras, {0, 1, 5}, {2, 3, 4}); }, [&] {
         EXPECT_EQ(PlayingOn(0), "M_TITLE") << "the title music again";
         // Back to the title from the window menu while the extras are up.
-        platform_.Command(kMenuBackToTitle);
+        platform_.Command(ID_TO_TITLE);
     });
     EXPECT_EQ(Play(), kSessionTitle);
     EXPECT_TRUE(AllStepsTaken()) << StepsLeft();

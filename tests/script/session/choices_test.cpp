@@ -154,8 +154,8 @@ TEST_F(PlayerTest, AChoiceEndsTheSkipModeOrElseTheAutoModeWhenTheSettingsSaySo) 
                 skip = SkipMode;
                 auto_mode = AutoMode;
                 window = GameMessageWindow->IsShown();
-                save = MenuEnabled(kMenuSave);
-                variables = MenuEnabled(kMenuVariables);
+                save = MenuEnabled(ID_SAVE);
+                variables = MenuEnabled(ID_VARIABLES);
             });
             ClickAt(300, LineY(0), 4);
         };
@@ -166,8 +166,8 @@ TEST_F(PlayerTest, AChoiceEndsTheSkipModeOrElseTheAutoModeWhenTheSettingsSaySo) 
         EXPECT_TRUE(window) << "the message window is shown for the choice";
         EXPECT_TRUE(save);
         EXPECT_TRUE(variables);
-        EXPECT_FALSE(MenuEnabled(kMenuSave));
-        EXPECT_FALSE(MenuEnabled(kMenuVariables));
+        EXPECT_FALSE(MenuEnabled(ID_SAVE));
+        EXPECT_FALSE(MenuEnabled(ID_VARIABLES));
     }
 }
 
@@ -346,7 +346,7 @@ TEST_F(PlayerTest, TheSelectScreenLeavesTheScreenBlackAndTheWindowHidden) {
             AutoMode = 1;
             WatchFrames([&](int) {
                 if (Shown(8, 8) != kSelectBackground || save) return;
-                save = MenuEnabled(kMenuSave);
+                save = MenuEnabled(ID_SAVE);
                 ClickAt(120, 300, 1);
             });
         }
@@ -364,7 +364,7 @@ TEST_F(PlayerTest, TheSelectScreenLeavesTheScreenBlackAndTheWindowHidden) {
     EXPECT_EQ(auto_mode, 0);
     EXPECT_EQ(screen, 0u) << "shown, and black";
     EXPECT_TRUE(save);
-    EXPECT_FALSE(MenuEnabled(kMenuSave));
+    EXPECT_FALSE(MenuEnabled(ID_SAVE));
 }
 
 TEST_F(PlayerTest, AMissingPictureOfTheSelectScreenEndsTheRunWithItsError) {

@@ -9,7 +9,7 @@
 #include "dxdraw/text/text_context.h"
 #include "script/panels/font_change.h"
 #include "script/panels/message_window.h"
-#include "script/session/script_state_app.h"
+#include "script/play/script_state_app.h"
 #include "script/textscript/script_state.h"
 #include "tests/script/session/session_fixture.h"
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "script/frame/input_state.h"
-#include "script/save_database.h"
+#include "script/records/save_database.h"
 #include "script/saves/save_slots.h"
 #include "script/textscript/script_state.h"
 #include "tests/script/save_test_support.h"
@@ -439,7 +439,7 @@ TEST_F(PlayerTest, APageBreakKeepsTheReadFlagTheSnapshotAndThePageAndOffersSavin
     const auto note = [&](const std::string& at) {
         const TextScript::Variable* x = TextScript::SavedVariables.Find(TextScript::kVariableInteger, u"X");
         moments.push_back(
-            {at, MenuEnabled(kMenuSave), MenuEnabled(kMenuVariables), TextScript::CurrentPage, x ? x->value : -1});
+            {at, MenuEnabled(ID_SAVE), MenuEnabled(ID_VARIABLES), TextScript::CurrentPage, x ? x->value : -1});
     };
     at_node = [&](const ScriptStateNode& node) {
         note(KindName(node.m_nKind));
@@ -482,14 +482,14 @@ TEST_F(PlayerTest, TheSaveCommandIsOfferedDuringTheSkipPauseToo) {
         if (IsPage(node, 1))
             WatchFrames([&](int frame) {
                 if (frame != 2) return;
-                save = MenuEnabled(kMenuSave);
-                variables = MenuEnabled(kMenuVariables);
+                save = MenuEnabled(ID_SAVE);
+                variables = MenuEnabled(ID_VARIABLES);
             });
     };
     Play();
     EXPECT_TRUE(save);
     EXPECT_TRUE(variables);
-    EXPECT_FALSE(MenuEnabled(kMenuSave));
+    EXPECT_FALSE(MenuEnabled(ID_SAVE));
 }
 
 TEST_F(PlayerTest, TheCursorBlinksWithAPeriodOf400msStartingHidden) {
@@ -576,8 +576,8 @@ TEST_F(PlayerTest, InASceneReplaySedWaitsAndEndsTheReplayWithoutQuickSave) {
         WatchFrames([&](int frame) {
             if (frame != 2) return;
             quick_save_shown = ButtonShown(BUTTON_QUICKSAVE);
-            save_offered = MenuEnabled(kMenuSave);
-            variables_offered = MenuEnabled(kMenuVariables);
+            save_offered = MenuEnabled(ID_SAVE);
+            variables_offered = MenuEnabled(ID_VARIABLES);
         });
         ClickButton(BUTTON_QUICKSAVE, 3);
         Press(kEnter, 10);

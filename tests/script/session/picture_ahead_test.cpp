@@ -11,7 +11,7 @@
 #include "lib/debug.h"
 #include "lib/text.h"
 #include "script/pictures/picture_jobs.h"
-#include "script/session/script_state_app.h"
+#include "script/play/script_state_app.h"
 #include "script/textscript/history.h"
 #include "tests/script/session/session_fixture.h"
 #include "tools/picture_writers/picture_writers.h"

@@ -207,8 +207,8 @@ TEST_F(PlayerTest, AMenuJumpFromEachWaitLeavesNothingOfItsScreenBehind) {
         EXPECT_EQ(views, c.screen_views) << "the wait was up";
         EXPECT_EQ(ExtraScreenViews(), 0);
         EXPECT_EQ(JumpRequest, JUMP_NONE);
-        EXPECT_FALSE(MenuEnabled(kMenuSave));
-        EXPECT_FALSE(MenuEnabled(kMenuVariables));
+        EXPECT_FALSE(MenuEnabled(ID_SAVE));
+        EXPECT_FALSE(MenuEnabled(ID_VARIABLES));
     }
 }
 

@@ -18,12 +18,13 @@
 #include "lib/archive/archive.h"
 #include "lib/combase/com_ptr.h"
 #include "platform/menu.h"
+#include "script/flow/game_session.h"
 #include "script/frame/frame_loop.h"
-#include "script/save_database.h"
-#include "script/save_records.h"
-#include "script/session/game_session.h"
-#include "script/session/script_state_app.h"
+#include "script/play/script_state_app.h"
+#include "script/records/save_database.h"
+#include "script/records/save_records.h"
 #include "script/state/game_state.h"
+#include "script/state/menu_commands.h"
 #include "script/textscript/variables.h"
 #include "sound/sound_manager.h"
 #include "tests/frame/frame_fixture.h"
@@ -66,32 +67,20 @@ protected:
     void SetUp() override {
         FrameTest::SetUp();
         current_ = this;
-        ConfigData = DefaultConfigData();
-        SettingsChanged = 0;
-        SkipMode = AutoMode = MessageShown = 0;
-        MessageSpeedPercent = 100;
-        AutoDelay = 1;
-        PendingScreen = 0;
-        ClearPageStateKinds();
-        for (PAGESTATE& p : PageState) p = PAGESTATE{};
-        for (CHANNELSTATE& c : ChannelState) c = CHANNELSTATE{};
+        ResetGameState();
         ClearCommonData();
-        StartPage = -1;
-        PrologueSkip = 0;
-        LoadSlotIndex = 0;
         TextScript::SceneReplayMode = 0;
-        DebugOption = 0;
         TextScript::ClearScriptVariables();
         TextScript::ClearVariableSnapshot();
-        GameSeams = SessionSeams{};
+        ResetSessionSeams();
         GameSeams.nodeStarted = &SessionTest::NodeStarted;
         GameSeams.titleScreen = [] { return current_->title ? current_->title() : 1; };
 
         SystemImage = NewSurface(800, 480, 0x404040);
         menu_ = std::make_unique<platform::Menu>(std::vector<platform::MenuEntry>{platform::MenuEntry::Popup(
-            u"S", {platform::MenuEntry::Item(kMenuBackToTitle, u"T"), platform::MenuEntry::Item(kMenuSave, u"S"),
-                   platform::MenuEntry::Item(kMenuLoad, u"L"), platform::MenuEntry::Item(kMenuVariables, u"V")})});
-        for (int id : {kMenuBackToTitle, kMenuSave, kMenuLoad, kMenuVariables}) menu_->Enable(id, false);
+            u"S", {platform::MenuEntry::Item(ID_TO_TITLE, u"T"), platform::MenuEntry::Item(ID_SAVE, u"S"),
+                   platform::MenuEntry::Item(ID_LOAD, u"L"), platform::MenuEntry::Item(ID_VARIABLES, u"V")})});
+        for (int id : {ID_TO_TITLE, ID_SAVE, ID_LOAD, ID_VARIABLES}) menu_->Enable(id, false);
         MainMenu = menu_.get();
 
         TheSaveDatabase.SetFolder(folder.U16("save"));
@@ -107,14 +96,11 @@ protected:
     }
 
     void TearDown() override {
-        GameSeams = SessionSeams{};
-        ScriptArchive = nullptr;
-        SoundArchive = nullptr;
+        ResetSessionSeams();
         ShutdownSound();
-        g_StreamSize = 4;
-        MainMenu = nullptr;
+        ResetSoundManager();
         SystemImage->Release();
-        SystemImage = nullptr;
+        ResetGameState();
         TextScript::ClearScriptVariables();
         TextScript::ClearVariableSnapshot();
         current_ = nullptr;

@@ -1,6 +1,6 @@
 // Game sessions as a player meets them: the title's answer, the new game
 // or the load, the run with its scene, the end, and what is left after.
-#include "script/session/game_session.h"
+#include "script/flow/game_session.h"
 
 #include <gtest/gtest.h>
 
@@ -14,8 +14,9 @@
 #include "lib/debug.h"
 #include "lib/fixheap.h"
 #include "script/panels/message_window.h"
-#include "script/save_database.h"
-#include "script/session/script_state_app.h"
+#include "script/play/script_state_app.h"
+#include "script/records/save_database.h"
+#include "script/saves/save_slots.h"
 #include "tests/script/save_test_support.h"
 #include "tests/script/session/session_fixture.h"
 
@@ -53,8 +54,8 @@ TEST_F(SessionTest, ANewGameRunsEveryNodeInOrderToTheEnd) {
     EXPECT_EQ(Seen("END")->line, 12);
     EXPECT_TRUE(in_session);
     EXPECT_EQ(endings, 1);
-    EXPECT_TRUE(MainMenu->IsEnabled(kMenuBackToTitle));
-    EXPECT_TRUE(MainMenu->IsEnabled(kMenuLoad));
+    EXPECT_TRUE(MainMenu->IsEnabled(ID_TO_TITLE));
+    EXPECT_TRUE(MainMenu->IsEnabled(ID_LOAD));
 
     // REPR set the prologue-seen flag, and the session wrote it with the
     // scene and album names into save.dat.

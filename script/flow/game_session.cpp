@@ -1,4 +1,4 @@
-#include "script/session/game_session.h"
+#include "script/flow/game_session.h"
 
 #include <deque>
 #include <exception>
@@ -10,19 +10,21 @@
 #include "lib/exception.h"
 #include "lib/report_sites.h"
 #include "platform/platform.h"
-#include "script/save_database.h"
 #include "script/pictures/picture_jobs.h"
-#include "script/save_records.h"
-#include "script/session/hero_names.h"
-#include "script/session/rewind_point.h"
-#include "script/session/script_state_app.h"
+#include "script/play/rewind_point.h"
+#include "script/play/script_state_app.h"
+#include "script/records/save_database.h"
+#include "script/records/save_records.h"
+#include "script/saves/save_slots.h"
+#include "script/screens/ending.h"
+#include "script/screens/title_screen.h"
+#include "script/services/hero_names.h"
 #include "script/state/game_state.h"
+#include "script/state/menu_commands.h"
 #include "script/textscript/text_cell.h"
 #include "script/textscript/variables.h"
 
 namespace nesu {
-
-SessionSeams GameSeams;
 
 namespace {
 
@@ -33,11 +35,15 @@ constexpr int kPrologueSeenFlag = kReadFlagCount - 1;
 constexpr std::u16string_view kGlobalsFailedText = u"セーブデータを書き込めませんでした。";
 constexpr std::u16string_view kGlobalsFailedCaption = u"エラー";
 
-// What a session owns besides its group: CurrentSession, the backlog and
-// the album names, the page state's kinds. Let go however the session ends.
+// What a session owns besides its group: CurrentSession (and
+// CurrentScenario), the backlog and the album names, the page state's
+// kinds. Let go however the session ends.
 class SessionScope {
 public:
-    explicit SessionScope(ScriptStateGroup_App& group) : group_(group) { CurrentSession = &group; }
+    explicit SessionScope(ScriptStateGroup_App& group) : group_(group) {
+        CurrentSession = &group;
+        CurrentScenario = &group;
+    }
     ~SessionScope() { End(); }
     SessionScope(const SessionScope&) = delete;
     SessionScope& operator=(const SessionScope&) = delete;
@@ -55,6 +61,7 @@ public:
         delete AlbumList;
         AlbumList = nullptr;
         CurrentSession = nullptr;
+        CurrentScenario = nullptr;
     }
 
 private:
@@ -100,8 +107,8 @@ int PlaySession(ScriptStateGroup_App& group, int code) {
             code = title;
     }
     ClearPageStateKinds();
-    EnableMenuCommand(kMenuBackToTitle, true);
-    EnableMenuCommand(kMenuLoad, true);
+    EnableMenuCommand(ID_TO_TITLE, true);
+    EnableMenuCommand(ID_LOAD, true);
     if (code >= kSessionLoadBase) {
         // A load that cannot be made leaves the player at the title.
         if (!GameSeams.loadSlot || !GameSeams.loadSlot(code - 1)) return kSessionTitle;
@@ -151,6 +158,8 @@ void WriteGlobalsAtEnd(ScriptStateGroup_App& group, std::exception_ptr& first) {
 
 }  // namespace
 
+void ResetSessionSeams() { GameSeams = SessionSeams{&TitleScreen, &LoadSlot, &RunEnding, nullptr}; }
+
 int RunGame(std::u16string_view startFile, int code) {
     ScriptStateGroup_App group;
     SessionScope scope(group);
@@ -175,7 +184,7 @@ int RunGame(std::u16string_view startFile, int code) {
         OpenSaveDatabase(group.sceneNames(), *AlbumList);
         globals_read = true;
 
-        EnableMenuCommand(kMenuBackToTitle, true);
+        EnableMenuCommand(ID_TO_TITLE, true);
         PrologueSkip = 0;
         try {
             result = PlaySession(group, code);
@@ -200,8 +209,6 @@ ScriptText LoadScriptFile(std::u16string_view name) {
                             name);
     return ScriptText(text, size);
 }
-
-void SetLoadSlot(int index) { LoadSlotIndex = index; }
 
 void ClearScriptVariables() { TextScript::ClearScriptVariables(); }
 void ClearSavedVariables() { TextScript::ClearVariableSnapshot(); }

@@ -12,9 +12,9 @@
 #include "script/panels/font_change.h"
 #include "script/panels/message_window.h"
 #include "script/panels/screen_effects.h"
-#include "script/session/hero_names.h"
-#include "script/session/message_text.h"
-#include "script/session/script_state_app.h"
+#include "script/play/message_text.h"
+#include "script/play/script_state_app.h"
+#include "script/services/hero_names.h"
 #include "script/state/game_state.h"
 #include "script/textscript/text_cell.h"
 

@@ -1,5 +1,6 @@
-#include "script/session/speeds_volumes.h"
+#include "script/services/speeds_volumes.h"
 
+#include "script/services/sound_naming.h"
 #include "script/state/game_state.h"
 #include "sound/sound_manager.h"
 #include "sound/volume.h"
@@ -40,15 +41,15 @@ int MasterVolumeOfSettings(const CONFIGDATA& settings) { return settings.mainVol
 void SetChannelVolume(int channel, int volume) { SetStreamVolume(GetStreamId(channel), VolumeToAttenuation(volume)); }
 
 void ApplyBgmVolume(int enabled, const CONFIGDATA& settings) {
-    SetChannelVolume(0, enabled ? BgmVolumeOfSettings(settings) : 0);
+    SetChannelVolume(kMusicChannel, enabled ? BgmVolumeOfSettings(settings) : 0);
 }
 void ApplyVoiceVolume(int enabled, const CONFIGDATA& settings) {
-    SetChannelVolume(3, enabled ? VoiceVolumeOfSettings(settings) : 0);
+    SetChannelVolume(kVoiceChannel, enabled ? VoiceVolumeOfSettings(settings) : 0);
 }
 void ApplySeVolume(int enabled, const CONFIGDATA& settings) {
     const int volume = enabled ? SeVolumeOfSettings(settings) : 0;
-    SetChannelVolume(1, volume);
-    SetChannelVolume(2, volume);
+    SetChannelVolume(kFirstEffectChannel, volume);
+    SetChannelVolume(kSecondEffectChannel, volume);
 }
 void ApplyMasterVolume(const CONFIGDATA& settings) {
     SetMasterVolume(VolumeToAttenuation(MasterVolumeOfSettings(settings)));

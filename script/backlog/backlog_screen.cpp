@@ -1,4 +1,4 @@
-#include "script/screens/backlog_screen.h"
+#include "script/backlog/backlog_screen.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -10,6 +10,7 @@
 #include "dxdraw/dxdraw/sprite.h"
 #include "lib/debug.h"
 #include "lib/exception.h"
+#include "platform/window.h"
 #include "script/config/backlog_faces.h"
 #include "script/config/config_file.h"
 #include "script/frame/frame_loop.h"
@@ -18,7 +19,7 @@
 #include "script/panels/font_change.h"
 #include "script/panels/panel_sprites.h"
 #include "script/pictures/script_image.h"
-#include "script/session/sound_naming.h"
+#include "script/services/sound_naming.h"
 #include "script/state/game_state.h"
 #include "script/textscript/message_view.h"
 #include "script/textscript/text_cell.h"
@@ -36,7 +37,6 @@ constexpr std::u16string_view kFaceSheet = u"title/backlogface";
 constexpr int kLineHeight = 24;
 constexpr int kLinesShown = 25;
 constexpr size_t kLineChars = 46;  // a display line holds at most this many characters
-constexpr int kVoiceChannel = 3;
 constexpr uint32_t kWhite = 0xFFFFFF;
 constexpr int16_t kBackgroundOpacity = 192;
 
@@ -127,10 +127,10 @@ Backlog::Backlog() {
     sheet_.reset(LoadScriptImage(ScriptArchive, kFaceSheet, 0, 0));
     RequireFacesOnSheet(faces_, *sheet_.get());
 
-    auto* background = new DxDraw::DxSurfaceSprite32(800, 600);
+    auto* background = new DxDraw::DxSurfaceSprite32(platform::kFrameWidth, platform::kFrameHeight);
     background_ = HoldSprite(background);
     background_surface_ = background;
-    background->FillXYWH(0, 0, 800, 600, 0, 255);
+    background->FillXYWH(0, 0, platform::kFrameWidth, platform::kFrameHeight, 0, 255);
     background->m_Blt.flags = 2;
     background->m_Blt.level = kBackgroundOpacity;
     background->Invalidate(DxDraw::DIRTY_CHANGED);
@@ -216,7 +216,7 @@ void Backlog::PrintLine(const DisplayLine& line) {
 void Backlog::Redraw() {
     view_->SetTextPos(0, 0);
     view_->Clear(0);
-    background_surface_->FillXYWH(0, 0, 800, 600, 0, 255);
+    background_surface_->FillXYWH(0, 0, platform::kFrameWidth, platform::kFrameHeight, 0, 255);
     const int end = std::min<int>(first_ + kLinesShown, static_cast<int>(lines_.size()));
     for (int i = first_; i < end; ++i) PrintLine(lines_[i]);
     for (VoiceButton& b : voices_) {

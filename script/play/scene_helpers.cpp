@@ -1,4 +1,4 @@
-#include "script/session/scene_helpers.h"
+#include "script/play/scene_helpers.h"
 
 #include "dxdraw/dxdraw/sprite.h"
 #include "script/state/game_state.h"
@@ -6,8 +6,8 @@
 namespace nesu {
 
 DxDraw::DxSurfaceSprite32* NewScreenFill(uint32_t rgb) {
-    auto* sprite = new DxDraw::DxSurfaceSprite32(kScreenWidth, kScreenHeight);
-    sprite->FillXYWH(0, 0, kScreenWidth, kScreenHeight, rgb, 255);
+    auto* sprite = new DxDraw::DxSurfaceSprite32(platform::kFrameWidth, platform::kFrameHeight);
+    sprite->FillXYWH(0, 0, platform::kFrameWidth, platform::kFrameHeight, rgb, 255);
     return sprite;
 }
 

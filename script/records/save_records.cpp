@@ -1,4 +1,4 @@
-#include "script/save_records.h"
+#include "script/records/save_records.h"
 
 #include <algorithm>
 #include <cstring>

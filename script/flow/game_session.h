@@ -18,50 +18,14 @@
 #include <memory>
 #include <string_view>
 
-#include "script/saves/save_slots.h"
-#include "script/screens/ending.h"
-#include "script/screens/title_screen.h"
+#include "script/play/session_seams.h"
 
 namespace nesu {
 
-namespace TextScript {
-class ScriptStateNode;
-}
-
-// What a session calls that other parts of the game provide. Each points at
-// its part; tests put scripted versions (or null) in their place.
-struct SessionSeams {
-    // The title screen: -1 show the title again, 0 leave the game, 1 a new
-    // game (PrologueSkip set when the prologue is to be skipped), k + 2
-    // load the save of slot index k. Null: a new game at once.
-    int (*titleScreen)() = &TitleScreen;
-    // Loads save entry `number` (StartPage, the page state and the
-    // variables); false when it failed, after its own message. Null: no
-    // load can be made.
-    bool (*loadSlot)(int number) = &LoadSlot;
-    // The ending sequence of END and END2. Null: none.
-    void (*runEnding)() = &RunEnding;
-    // Tests only: told of every node as its Execute starts.
-    void (*nodeStarted)(const TextScript::ScriptStateNode& node) = nullptr;
-};
-extern SessionSeams GameSeams;
-
-// Result codes of RunGame (and of ScriptStateGroup_App::Run): 0 leave the
-// game, 1 show the title again, n >= 2 load save entry n - 1.
-inline constexpr int kSessionLeave = 0;
-inline constexpr int kSessionTitle = 1;
-inline constexpr int kSessionLoadBase = 2;
-// ScriptStateGroup_App::Run only (never a result of RunGame): the player
-// asked for the scenario back; the session plays the current page again.
-inline constexpr int kSessionRewind = -2;
-
-// The menu commands a session enables: back to the title, load; and those
-// the page break and the choices enable while they wait for the player:
-// save, the variables window.
-inline constexpr int kMenuBackToTitle = 40003;
-inline constexpr int kMenuSave = 40010;
-inline constexpr int kMenuLoad = 40011;
-inline constexpr int kMenuVariables = 40013;
+// The game's own seams in GameSeams: the title screen, LoadSlot and the
+// ending; no node hook. The game loop puts them in before its sessions, and
+// tests put them back around theirs.
+void ResetSessionSeams();
 
 // One game session from startFile; code is what the previous session
 // returned (0 the first time). A missing or unreadable script file throws
@@ -90,9 +54,6 @@ private:
 // (source "script/scr_gui", line 2977) "Script: file not found '<name>'"
 // when it is absent or cannot be read.
 ScriptText LoadScriptFile(std::u16string_view name);
-
-// The slot index (entry number - 1) of the load the player chose.
-void SetLoadSlot(int index);
 
 // The game loop's shutdown: the live variables, and their saved snapshot.
 void ClearScriptVariables();

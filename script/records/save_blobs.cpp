@@ -1,4 +1,4 @@
-#include "script/save_blobs.h"
+#include "script/records/save_blobs.h"
 
 #include <algorithm>
 #include <cstring>

@@ -16,16 +16,17 @@
 #include "script/panels/message_window.h"
 #include "script/panels/panel_sprites.h"
 #include "script/panels/panels.h"
-#include "script/save_records.h"
+#include "script/records/save_records.h"
 #include "script/saves/save_slots.h"
-#include "script/screens/backlog_screen.h"
-#include "script/session/game_session.h"
-#include "script/session/message_text.h"
-#include "script/session/player_wait.h"
-#include "script/session/rewind_point.h"
-#include "script/session/scene_helpers.h"
-#include "script/session/script_state_app.h"
+#include "script/backlog/backlog_screen.h"
+#include "script/play/message_text.h"
+#include "script/play/player_wait.h"
+#include "script/play/rewind_point.h"
+#include "script/play/scene_helpers.h"
+#include "script/play/script_state_app.h"
+#include "script/services/sound_naming.h"
 #include "script/state/game_state.h"
+#include "script/state/menu_commands.h"
 #include "script/textscript/variables.h"
 #include "sound/sound_manager.h"
 
@@ -38,7 +39,6 @@ namespace {
 constexpr uint32_t kSkipPageMs = 100;     // a skipped page's pause
 constexpr uint32_t kAutoPauseMs = 100;    // auto mode's pause with an auto delay of 0
 constexpr uint32_t kBlinkMs = 200;        // half the cursor's period
-constexpr int kVoiceChannel = 3;
 constexpr int kNoticeMs = 2000;
 constexpr std::u16string_view kSavedNotice = u"セーブしました";
 constexpr std::u16string_view kSaveFailedNotice = u"クイックセーブできませんでした";
@@ -74,15 +74,15 @@ void ReprintNewestMessage(TextScript::DxMessBase* view) {
 }  // namespace
 
 WaitingMenus::WaitingMenus() {
-    EnableMenuCommand(kMenuVariables, true);
-    if (!TextScript::SceneReplayMode) EnableMenuCommand(kMenuSave, true);
+    EnableMenuCommand(ID_VARIABLES, true);
+    if (!TextScript::SceneReplayMode) EnableMenuCommand(ID_SAVE, true);
 }
 
 void WaitingMenus::Grey() {
     if (!enabled_) return;
     enabled_ = false;
-    EnableMenuCommand(kMenuSave, false);
-    EnableMenuCommand(kMenuVariables, false);
+    EnableMenuCommand(ID_SAVE, false);
+    EnableMenuCommand(ID_VARIABLES, false);
 }
 
 bool ScriptStateNode_App::DebugJump(ScriptStateNode** target) {

@@ -1,6 +1,6 @@
-#include "script/session/hero_names.h"
+#include "script/services/hero_names.h"
 
-#include "script/save_records.h"
+#include "script/records/save_records.h"
 
 namespace nesu {
 

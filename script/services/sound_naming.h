@@ -9,6 +9,15 @@ namespace nesu {
 
 class IArchive;
 
+// The stream channels of the game's sounds.
+inline constexpr int kMusicChannel = 0;
+inline constexpr int kFirstEffectChannel = 1;
+inline constexpr int kSecondEffectChannel = 2;
+inline constexpr int kVoiceChannel = 3;
+
+// The rate ratio (in 1/4096) of a sound played at its own speed.
+inline constexpr int kNormalRate = 4096;
+
 // The longest name a channel's record (ChannelState) keeps.
 inline constexpr size_t kChannelNameMax = 19;
 

@@ -1,4 +1,4 @@
-#include "script/save_database.h"
+#include "script/records/save_database.h"
 
 #include <algorithm>
 #include <climits>

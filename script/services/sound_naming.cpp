@@ -1,20 +1,16 @@
-#include "script/session/sound_naming.h"
+#include "script/services/sound_naming.h"
 
 #include <string>
 
 #include "lib/text.h"
 #include "script/frame/input_state.h"
-#include "script/session/speeds_volumes.h"
+#include "script/services/speeds_volumes.h"
 #include "script/state/game_state.h"
 #include "sound/sound_manager.h"
 #include "sound/volume.h"
 
 namespace nesu {
 namespace {
-
-constexpr int kMusicChannel = 0;
-constexpr int kVoiceChannel = 3;
-constexpr int kNormalRate = 4096;
 
 std::u16string_view RecordedName(const CHANNELSTATE& row) { return {row.name, StrLen16(row.name)}; }
 

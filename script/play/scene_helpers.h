@@ -3,14 +3,14 @@
 
 #include <cstdint>
 
+#include "platform/window.h"  // the scene is the frame's size, kFrameWidth x kFrameHeight
+
 namespace nesu {
 
 namespace DxDraw {
 class DxSurfaceSprite32;
 }
 
-inline constexpr int kScreenWidth = 800;
-inline constexpr int kScreenHeight = 600;
 inline constexpr uint32_t kBlack = 0x000000;
 inline constexpr uint32_t kWhite = 0xFFFFFF;
 

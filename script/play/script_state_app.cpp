@@ -1,6 +1,6 @@
 // The game's script group: its nodes, the scene around every run, the
 // page-state restore and the scene-replay names.
-#include "script/session/script_state_app.h"
+#include "script/play/script_state_app.h"
 
 #include "dxdraw/dxdraw/sprite.h"
 #include "lib/text.h"
@@ -8,11 +8,11 @@
 #include "script/panels/message_window.h"
 #include "script/pictures/picture_composer.h"
 #include "script/pictures/picture_jobs.h"
-#include "script/session/game_session.h"
-#include "script/session/page_state.h"
-#include "script/session/scene_graph.h"
-#include "script/session/scene_helpers.h"
-#include "script/session/sound_naming.h"
+#include "script/play/page_state.h"
+#include "script/play/scene_graph.h"
+#include "script/play/scene_helpers.h"
+#include "script/play/session_seams.h"
+#include "script/services/sound_naming.h"
 #include "script/state/game_state.h"
 #include "sound/sound_manager.h"
 
@@ -62,9 +62,9 @@ int ScriptStateGroup_App::Run(int page) {
 // composed on BackSurface and appear with their fade at the first flush; a
 // black or white base is put on the screen at once.
 void ScriptStateGroup_App::RestorePageState() {
-    if (PageState[PAGE_BGM].kind != 0) PlayBgmOrVoice(0, PageStateName(PAGE_BGM), 1);
-    if (PageState[PAGE_SE1].kind == SOUND_LOOP) PlaySe(1, PageStateName(PAGE_SE1), 1);
-    if (PageState[PAGE_SE2].kind == SOUND_LOOP) PlaySe(2, PageStateName(PAGE_SE2), 1);
+    if (PageState[PAGE_BGM].kind != 0) PlayBgmOrVoice(kMusicChannel, PageStateName(PAGE_BGM), 1);
+    if (PageState[PAGE_SE1].kind == SOUND_LOOP) PlaySe(kFirstEffectChannel, PageStateName(PAGE_SE1), 1);
+    if (PageState[PAGE_SE2].kind == SOUND_LOOP) PlaySe(kSecondEffectChannel, PageStateName(PAGE_SE2), 1);
     switch (PageState[PAGE_BASE].kind) {
         case BASE_BLACK:
         case BASE_WHITE:

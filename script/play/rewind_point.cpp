@@ -1,4 +1,4 @@
-#include "script/session/rewind_point.h"
+#include "script/play/rewind_point.h"
 
 #include <deque>
 

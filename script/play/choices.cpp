@@ -20,9 +20,9 @@
 #include "script/panels/panels.h"
 #include "script/panels/screen_effects.h"
 #include "script/pictures/script_image.h"
-#include "script/session/player_wait.h"
-#include "script/session/scene_helpers.h"
-#include "script/session/script_state_app.h"
+#include "script/play/player_wait.h"
+#include "script/play/scene_helpers.h"
+#include "script/play/script_state_app.h"
 #include "script/state/game_state.h"
 #include "script/textscript/message_view.h"
 #include "script/textscript/variables.h"
@@ -185,7 +185,7 @@ void ShowTurnBanner() {
     const int width = GetDisplayWidth(caption) * 16;
     auto* text = new DxMessView2(width + 2, kCaptionHeight + 2);
     SpriteHolder caption_sprite = HoldSprite(text);
-    text->SetPos((kScreenWidth - width) / 2 - 1, kCaptionY - 1);
+    text->SetPos((platform::kFrameWidth - width) / 2 - 1, kCaptionY - 1);
     text->m_Blt.flags = kFadeBlt;
     SetLevel(text, 0);
     text->SetFont(kCaptionHeight, 0, ConfigData.fontName);

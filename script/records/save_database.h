@@ -29,8 +29,8 @@
 
 #include "lib/exception.h"
 #include "lib/sqlite/sqlite3_wrapper.h"
-#include "script/save_blobs.h"
-#include "script/save_records.h"
+#include "script/records/save_blobs.h"
+#include "script/records/save_records.h"
 #include "script/textscript/variables.h"
 
 namespace nesu {

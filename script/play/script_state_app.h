@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "lib/fixheap.h"
-#include "script/save_blobs.h"
+#include "script/records/save_blobs.h"
 #include "script/textscript/script_state.h"
 
 namespace nesu {

@@ -14,11 +14,11 @@
 #include "script/panels/screen_effects.h"
 #include "script/pictures/picture_composer.h"
 #include "script/pictures/picture_jobs.h"
-#include "script/session/game_session.h"
-#include "script/session/page_state.h"
-#include "script/session/scene_helpers.h"
-#include "script/session/script_state_app.h"
-#include "script/session/sound_naming.h"
+#include "script/play/page_state.h"
+#include "script/play/scene_helpers.h"
+#include "script/play/script_state_app.h"
+#include "script/play/session_seams.h"
+#include "script/services/sound_naming.h"
 #include "script/state/game_state.h"
 #include "script/textscript/variables.h"
 #include "sound/sound_manager.h"
@@ -33,8 +33,6 @@ namespace {
 constexpr uint32_t kFlashPhaseMs = 100;
 constexpr int kEndingFadeStep = 5;
 constexpr uint32_t kEndingHoldMs = 3000;
-constexpr int kMusicChannel = 0;
-constexpr int kVoiceChannel = 3;
 constexpr size_t kAlbumNameChars = 3;
 
 bool IsKind(const ScriptStateNode* node, int kind) { return node && node->m_nKind == kind; }
@@ -204,7 +202,7 @@ void ScriptStateNode_App::MusicOrVoice() {
 // S1x on channel 1, S2x on channel 2: A once, B looping, M stop.
 void ScriptStateNode_App::SoundEffect() {
     const bool first = m_nKind <= S1M;
-    const int channel = first ? 1 : 2;
+    const int channel = first ? kFirstEffectChannel : kSecondEffectChannel;
     const int record = first ? PAGE_SE1 : PAGE_SE2;
     const int action = m_nKind - (first ? S1A : S2A);  // 0 A, 1 B, 2 M
     if (action == 2) {

@@ -1,4 +1,4 @@
-#include "script/session/scene_graph.h"
+#include "script/play/scene_graph.h"
 
 #include "dxdraw/dxdraw/screen_surface.h"
 #include "dxdraw/dxdraw/sprite.h"
@@ -7,7 +7,7 @@
 #include "lib/worker_threads.h"
 #include "script/frame/frame_loop.h"
 #include "script/panels/message_window.h"
-#include "script/session/scene_helpers.h"
+#include "script/play/scene_helpers.h"
 #include "script/state/game_state.h"
 #include "sound/sound_manager.h"
 
@@ -26,7 +26,7 @@ constexpr int kBaseCharWaitMs = 10;
 // touched only when something is drawn).
 DxDraw::DxSurface32* NewBlackScreenSurface() {
     auto* s = static_cast<DxDraw::DxSurface32*>(DxDraw::CreateSurface(32));
-    s->Create(kScreenWidth, kScreenHeight);
+    s->Create(platform::kFrameWidth, platform::kFrameHeight);
     return s;
 }
 
@@ -42,7 +42,7 @@ void AddToScreen(ssView* view) {
 
 // The scene's four screens and the pictures of a two-layer change with its
 // composition.
-constexpr size_t kScreenBytes = size_t{kScreenWidth} * kScreenHeight * 4;
+constexpr size_t kScreenBytes = size_t{platform::kFrameWidth} * platform::kFrameHeight * 4;
 constexpr size_t kRunStartBlocks = 8;
 
 }  // namespace
@@ -88,7 +88,7 @@ void SceneGraph::Build() {
     WhiteLayer = NewFillLayer(kWhite);
     SceneTopGroup->AddChild(WhiteLayer);
 
-    GameMessageWindow = new MessageWindow(kScreenWidth, kWindowHeight, kMarginLeft, kMarginRight, kMarginTop,
+    GameMessageWindow = new MessageWindow(platform::kFrameWidth, kWindowHeight, kMarginLeft, kMarginRight, kMarginTop,
                                           kMarginBottom);
     SceneLayers[kSceneLayerCount - 1]->AddChild(GameMessageWindow);
     GameMessageWindow->SetPos(0, kWindowY);

@@ -1,4 +1,4 @@
-#include "script/session/message_text.h"
+#include "script/play/message_text.h"
 
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "script/session/page_state.h"
+#include "script/play/page_state.h"
 
 #include <cstring>
 

@@ -1,0 +1,7 @@
+#include "script/play/session_seams.h"
+
+namespace nesu {
+
+SessionSeams GameSeams;
+
+}  // namespace nesu
