@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -28,9 +29,26 @@
 #include "script/state/game_state.h"
 #include "script/textscript/variables.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/window_manager.h"
 
 namespace nesu {
 namespace {
+
+// A window manager on the display for the whole run, so that the dialogs
+// are placed and decorated as on a desktop.
+class WithWindowManager : public ::testing::Environment {
+public:
+    void SetUp() override {
+        wm_ = std::make_unique<test::WindowManager>(std::string("python3 ") + NESU_TEST_SOURCE_DIR +
+                                                    "/x_window.py wm");
+        ASSERT_TRUE(wm_->ready()) << "no window manager";
+    }
+    void TearDown() override { wm_.reset(); }
+
+private:
+    std::unique_ptr<test::WindowManager> wm_;
+};
+::testing::Environment* const kWindowManager = ::testing::AddGlobalTestEnvironment(new WithWindowManager);
 
 using platform::ControlKind;
 using platform::ShownControl;
