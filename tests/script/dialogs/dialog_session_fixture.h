@@ -22,7 +22,7 @@
 #include "script/dialogs/system_settings_dialog.h"
 #include "sound/mixer.h"
 #include "sound/volume.h"
-#include "tests/script/session/session_fixture.h"
+#include "tests/script/play/session_fixture.h"
 
 namespace nesu::test {
 

@@ -15,7 +15,7 @@
 #include "platform/headless/script.h"
 #include "script/play/script_state_app.h"
 #include "script/saves/save_slots.h"
-#include "tests/script/slot_test_support.h"
+#include "tests/script/saves/slot_test_support.h"
 
 namespace nesu {
 namespace {

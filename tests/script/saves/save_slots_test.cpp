@@ -14,7 +14,7 @@
 #include "lib/exception.h"
 #include "script/records/save_database.h"
 #include "tests/script/game_fixture.h"
-#include "tests/script/slot_test_support.h"
+#include "tests/script/saves/slot_test_support.h"
 #include "tools/picture_writers/picture_writers.h"
 
 namespace nesu {

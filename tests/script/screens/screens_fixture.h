@@ -24,7 +24,7 @@
 #include "script/screens/manual.h"
 #include "script/screens/menu_screen.h"
 #include "script/screens/title_screen.h"
-#include "tests/script/session/session_fixture.h"
+#include "tests/script/play/session_fixture.h"
 
 namespace nesu::test {
 

@@ -16,7 +16,7 @@
 #include "script/panels/font_change.h"
 #include "script/textscript/script_state.h"
 #include "sound/sound_manager.h"
-#include "tests/script/session/player_fixture.h"
+#include "tests/script/play/player_fixture.h"
 
 namespace nesu::test {
 namespace {

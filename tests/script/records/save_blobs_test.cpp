@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "script/records/save_records.h"
-#include "tests/script/save_test_support.h"
+#include "tests/script/records/save_test_support.h"
 #include "tests/support/u16.h"
 
 namespace nesu {

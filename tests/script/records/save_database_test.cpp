@@ -16,7 +16,7 @@
 #include "lib/debug.h"
 #include "lib/exception.h"
 #include "lib/file.h"
-#include "tests/script/save_test_support.h"
+#include "tests/script/records/save_test_support.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/u16.h"
 

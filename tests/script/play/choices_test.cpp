@@ -10,7 +10,7 @@
 #include "lib/debug.h"
 #include "script/frame/input_state.h"
 #include "script/textscript/script_state.h"
-#include "tests/script/session/player_fixture.h"
+#include "tests/script/play/player_fixture.h"
 
 namespace nesu::test {
 namespace {

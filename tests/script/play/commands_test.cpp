@@ -11,7 +11,7 @@
 #include "script/panels/message_window.h"
 #include "script/play/script_state_app.h"
 #include "script/textscript/script_state.h"
-#include "tests/script/session/session_fixture.h"
+#include "tests/script/play/session_fixture.h"
 
 namespace nesu::test {
 namespace {

@@ -8,7 +8,7 @@
 
 #include "script/textscript/script_state.h"
 #include "script/textscript/variables.h"
-#include "tests/script/session/player_fixture.h"
+#include "tests/script/play/player_fixture.h"
 
 namespace nesu::test {
 namespace {

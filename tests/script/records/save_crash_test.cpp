@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "script/records/save_database.h"
-#include "tests/script/save_test_support.h"
+#include "tests/script/records/save_test_support.h"
 #include "tests/support/temp_folder.h"
 
 namespace nesu {

@@ -13,7 +13,7 @@
 #include "script/pictures/picture_jobs.h"
 #include "script/play/script_state_app.h"
 #include "script/textscript/history.h"
-#include "tests/script/session/session_fixture.h"
+#include "tests/script/play/session_fixture.h"
 #include "tools/picture_writers/picture_writers.h"
 
 namespace nesu::test {

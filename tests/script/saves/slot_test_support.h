@@ -21,7 +21,7 @@
 #include "script/state/game_state.h"
 #include "script/textscript/script_state.h"
 #include "script/textscript/variables.h"
-#include "tests/script/save_test_support.h"
+#include "tests/script/records/save_test_support.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/u16.h"
 

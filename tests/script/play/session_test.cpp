@@ -17,8 +17,8 @@
 #include "script/play/script_state_app.h"
 #include "script/records/save_database.h"
 #include "script/saves/save_slots.h"
-#include "tests/script/save_test_support.h"
-#include "tests/script/session/session_fixture.h"
+#include "tests/script/records/save_test_support.h"
+#include "tests/script/play/session_fixture.h"
 
 namespace nesu::test {
 namespace {

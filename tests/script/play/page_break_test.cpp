@@ -10,8 +10,8 @@
 #include "script/records/save_database.h"
 #include "script/saves/save_slots.h"
 #include "script/textscript/script_state.h"
-#include "tests/script/save_test_support.h"
-#include "tests/script/session/player_fixture.h"
+#include "tests/script/records/save_test_support.h"
+#include "tests/script/play/player_fixture.h"
 
 namespace nesu::test {
 namespace {

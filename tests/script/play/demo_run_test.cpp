@@ -12,7 +12,7 @@
 #include "script/pictures/script_image.h"
 #include "script/saves/save_slots.h"
 #include "script/textscript/script_state.h"
-#include "tests/script/session/player_fixture.h"
+#include "tests/script/play/player_fixture.h"
 
 namespace nesu::test {
 namespace {

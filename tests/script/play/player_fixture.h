@@ -13,7 +13,7 @@
 
 #include "lib/format.h"
 #include "script/panels/message_window.h"
-#include "tests/script/session/session_fixture.h"
+#include "tests/script/play/session_fixture.h"
 
 namespace nesu::test {
 
