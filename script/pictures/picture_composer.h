@@ -1,8 +1,9 @@
 // The two composers that turn the scenario's picture codes into layered
 // pictures on BackSurface: GRP codes (backgrounds) and character codes
 // (CHR and CHL). Each picture is loaded afresh (or taken decoded ahead,
-// picture_jobs.h), blitted with per-pixel transparency over what is already
-// there and released; BackSurface is never cleared here. A missing picture
+// picture_jobs.h), blended with per-pixel transparency over what is already
+// there (a picture without a transparent pixel is copied, which gives the
+// same bytes) and released; BackSurface is never cleared here. A missing picture
 // shows a message box and the composition goes on with the next one; a
 // picture that is present but does not decode raises its error.
 #pragma once

@@ -60,11 +60,20 @@ struct PictureJob::Work {
         if (archive) archive->Release();
     }
     // Off the main thread: the debug output is held back.
-    void DecodeHeld() {
+    // On a worker, where nothing may throw: a decoding that runs out of
+    // memory counts as one that did not decode, which its GRP reports.
+    void DecodeHeld() noexcept {
         DebugDeferral deferral;
-        surface = DecodeScriptImage(archive, member);
-        opaque = DecodedOpaque(member, surface, true);
-        lines = deferral.TakeLines();
+        try {
+            surface = DecodeScriptImage(archive, member);
+            opaque = DecodedOpaque(member, surface, true);
+            lines = deferral.TakeLines();
+        } catch (...) {
+            if (surface) surface->Release();
+            surface = nullptr;
+            opaque = false;
+            lines.clear();
+        }
     }
 
     IArchive* archive;
@@ -146,7 +155,11 @@ public:
         for (const std::shared_ptr<PictureJob::Work>& work : works_) work->handoff.WaitDone();
         int waiting = kWaiting;
         if (!state_.compare_exchange_strong(waiting, kComposing)) return;
-        result_ = Compose();
+        try {
+            result_ = Compose();
+        } catch (...) {
+            result_ = nullptr;  // out of memory: the GRP composes itself
+        }
         std::lock_guard<std::mutex> lock(mutex_);
         state_ = kDone;
         finished_.notify_all();
@@ -234,9 +247,14 @@ void DecodeGrpAhead(std::u16string_view code) {
 const std::u16string& DecodedAheadCode() { return DecodedAhead().code; }
 
 std::unique_ptr<PictureJob> TakeDecodedAhead(IArchive* archive, std::u16string_view member) {
-    SettleComposition();
     for (std::unique_ptr<PictureJob>& job : DecodedAhead().jobs) {
-        if (job && job->archive() == archive && job->member().name == member) return std::move(job);
+        if (job && job->archive() == archive && job->member().name == member) {
+            // The composition reads the pictures it was given: it lets go
+            // of them before one is taken. A picture of another code (a
+            // character drawn before the change) leaves it at work.
+            SettleComposition();
+            return std::move(job);
+        }
     }
     return nullptr;
 }

@@ -67,7 +67,7 @@ void DecodeGrpAhead(std::u16string_view code);
 // The code decoded ahead, empty when none.
 const std::u16string& DecodedAheadCode();
 // Takes the job that decodes `member` of `archive` ahead out of the store;
-// null when there is none. What was composed ahead is dropped.
+// null when there is none. Taking one drops what was composed ahead.
 std::unique_ptr<PictureJob> TakeDecodedAhead(IArchive* archive, std::u16string_view member);
 // The pictures of `code` composed ahead (waiting for the composition under
 // way) when the members found now are those decoded ahead, every one of

@@ -176,6 +176,19 @@ TEST_F(PictureJobsTest, AChangeIsComposedAheadOnlyWhereACopyOfItGivesTheSameByte
     EXPECT_EQ(test::PixelOf(*back_, 5, 1) & 0xFFFFFF, 0x0000FFFFu);
 }
 
+// A picture of another code asked for first (a character drawn before the
+// change) leaves the composition made ahead for its change.
+TEST_F(PictureJobsTest, APictureOfAnotherCodeLeavesTheCompositionAheadForItsChange) {
+    std::vector<PictureMember> members;
+    for (const std::u16string& name : GrpLayerNames(u"BGE0102")) members.push_back(*FindScriptImage(ScriptArchive, name));
+    DebugCapture capture;
+    DecodeGrpAhead(u"BGE0102");
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the workers done
+    EXPECT_EQ(TakeDecodedAhead(ScriptArchive, FindScriptImage(ScriptArchive, u"BGA0000")->name), nullptr);
+    EXPECT_TRUE(TakeComposedAhead(u"BGE0102", members));
+    DropDecodedAhead();
+}
+
 TEST_F(PictureJobsTest, APictureThatDoesNotDecodeStopsTheCompositionThere) {
     DebugCapture capture;
     try {
