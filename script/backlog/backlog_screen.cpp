@@ -31,7 +31,7 @@ namespace {
 using TextScript::DxMessView2;
 using TextScript::TextCell;
 
-constexpr std::u16string_view kSource = u"script/screens/backlog_screen";
+constexpr std::u16string_view kSource = u"script/backlog/backlog_screen";
 constexpr std::u16string_view kFaceSheet = u"title/backlogface";
 
 constexpr int kLineHeight = 24;
