@@ -16,8 +16,9 @@ class DxImage;
 
 // Decodes a JPEG file into a 32-bit image: the pixels that LoadJpeg's DIB
 // gives through CreateFromDib (transparency 0), written straight into the
-// image's rows. 1, or 0 (the image then without a picture) on any error,
-// with the same messages as LoadJpeg.
+// image's rows. 1, or 0 on any error, with the same messages as LoadJpeg;
+// after an error that came once the size was read the image is made but its
+// rows are not all written, so it is not to be shown.
 int LoadJpegToImage(const void* data, size_t size, DxImage& image);
 
 }  // namespace nesu::DxDraw

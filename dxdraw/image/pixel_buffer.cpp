@@ -99,6 +99,11 @@ bool TakeKept(size_t size, Block* out) {
 }
 
 void Keep(const Block& block) {
+    // A block larger than the whole store would push out every kept one.
+    if (block.capacity > kMaxKeptBytes) {
+        FreeBlock(block);
+        return;
+    }
     std::vector<Block> dropped;
     {
         BlockStore& store = Store();

@@ -68,6 +68,23 @@ TEST(PixelBufferTest, ALargeBlockLetGoServesTheNextAskAndIsZeroedWhenAskedTo) {
     for (size_t i = 0; i < image.GetPixelBytes(); ++i) ASSERT_EQ(image.GetPixels()[i], 0) << i;
 }
 
+TEST(PixelBufferTest, ABlockLargerThanAllThatIsKeptIsFreedAndTheKeptBlocksStay) {
+    // Sizes no other picture has, so that the kept block is this one; it is
+    // known by what was written into it (fresh memory is zero).
+    constexpr size_t kSize = (size_t{7} << 20) + 12;
+    PixelBuffer kept;
+    ASSERT_TRUE(kept.AllocateForOverwrite(kSize));
+    std::memset(kept.data(), 0xAB, kSize);
+    kept.Reset();
+    PixelBuffer huge;
+    ASSERT_TRUE(huge.AllocateForOverwrite((size_t{48} << 20) + 12));
+    huge.Reset();
+    PixelBuffer again;
+    ASSERT_TRUE(again.AllocateForOverwrite(kSize));
+    EXPECT_EQ(again.data()[0], 0xAB);
+    EXPECT_EQ(again.data()[kSize - 1], 0xAB);
+}
+
 TEST(DxImageTest, EightBitImagesHaveAGreyRampAndPaddedRows) {
     DxImage glyphs(8);
     ASSERT_EQ(glyphs.Create(5, 4), 1);
