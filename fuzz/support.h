@@ -7,20 +7,29 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace nesu::fuzz {
 
-// "<tmpfs or /tmp>/<name>_<pid>", made at the first call.
+// "<tmpfs or /tmp>/<name>_<pid>", made at the first call and removed with
+// what it holds when the process exits.
 inline const std::string& ScratchFolder(const char* name) {
-    static const std::string folder = [name] {
-        std::string f = (::access("/dev/shm", W_OK) == 0 ? "/dev/shm/" : "/tmp/") + std::string(name) + "_" +
-                        std::to_string(::getpid());
-        ::mkdir(f.c_str(), 0700);
+    // Never destroyed, so that the exit handler still finds it.
+    static const std::string* const folder = [name] {
+        auto* f = new std::string((::access("/dev/shm", W_OK) == 0 ? "/dev/shm/" : "/tmp/") + std::string(name) +
+                                  "_" + std::to_string(::getpid()));
+        ::mkdir(f->c_str(), 0700);
+        std::atexit([] {
+            std::error_code ignored;
+            std::filesystem::remove_all(*folder, ignored);
+        });
         return f;
     }();
-    return folder;
+    return *folder;
 }
 
 // Called from LLVMFuzzerInitialize, before libFuzzer reads its flags: adds

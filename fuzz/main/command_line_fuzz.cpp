@@ -59,11 +59,11 @@ private:
     ThrowingBoxes boxes_;
 };
 
-std::string_view Part(std::string_view& rest) {
+std::string_view NextField(std::string_view& rest) {
     const size_t nul = rest.find('\0');
-    std::string_view part = rest.substr(0, nul);
+    std::string_view field = rest.substr(0, nul);
     rest = nul == std::string_view::npos ? std::string_view{} : rest.substr(nul + 1);
-    return part;
+    return field;
 }
 
 std::string ResponseFile() { return fuzz::ScratchFolder("nesu_fuzz_cmdline") + "/r"; }
@@ -101,9 +101,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string_view rest(reinterpret_cast<const char*>(data), size);
-    const std::u16string line = WithResponseFile(Utf8ToUtf16(Part(rest)));
-    const std::string_view response = Part(rest);
-    const std::u16string options = WithResponseFile(Utf8ToUtf16(Part(rest)));
+    const std::u16string line = WithResponseFile(Utf8ToUtf16(NextField(rest)));
+    const std::string_view response = NextField(rest);
+    const std::u16string options = WithResponseFile(Utf8ToUtf16(NextField(rest)));
     if (std::FILE* f = std::fopen(ResponseFile().c_str(), "wb")) {
         std::fwrite(response.data(), 1, response.size(), f);
         std::fclose(f);
