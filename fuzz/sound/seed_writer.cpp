@@ -15,6 +15,8 @@
 #include "tools/sound_writers/sound_writers.h"
 
 using nesu::sounds::Bytes;
+using nesu::sounds::Put16;
+using nesu::sounds::Put32;
 
 namespace {
 
@@ -32,14 +34,6 @@ std::vector<float> Sine(uint32_t frames, int channels, int rate) {
     for (uint32_t i = 0; i < frames; ++i)
         for (int c = 0; c < channels; ++c) s.push_back(0.5f * std::sin(6.2831853f * 440.0f * (c + 1) * i / rate));
     return s;
-}
-
-void Put32(Bytes& b, uint32_t v) {
-    for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
-void Put16(Bytes& b, uint16_t v) {
-    b.push_back(static_cast<uint8_t>(v));
-    b.push_back(static_cast<uint8_t>(v >> 8));
 }
 
 // A chunk: its id, its size and body, and the pad byte of an odd size.

@@ -14,6 +14,8 @@ void AppendPage(Bytes& out, const ogg_page& page) {
     out.insert(out.end(), page.body, page.body + page.body_len);
 }
 
+}  // namespace
+
 void Put16(Bytes& out, uint32_t v) {
     out.push_back(static_cast<uint8_t>(v));
     out.push_back(static_cast<uint8_t>(v >> 8));
@@ -22,8 +24,6 @@ void Put32(Bytes& out, uint32_t v) {
     Put16(out, v & 0xFFFF);
     Put16(out, v >> 16);
 }
-
-}  // namespace
 
 Bytes EncodeVorbis(const std::vector<float>& samples, int channels, int rate, float quality, int serial) {
     Bytes out;

@@ -16,6 +16,10 @@ using Bytes = std::vector<uint8_t>;
 Bytes EncodeVorbis(const std::vector<float>& samples, int channels, int rate, float quality,
                    int serial = 20090401);
 
+// Little-endian fields of the RIFF layout, appended.
+void Put16(Bytes& out, uint32_t v);
+void Put32(Bytes& out, uint32_t v);
+
 // A RIFF WAVE file of 16-bit PCM: a "fmt " chunk of 16 bytes and the data.
 Bytes WriteWave(const std::vector<int16_t>& samples, int channels, int rate);
 
