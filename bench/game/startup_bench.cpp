@@ -33,6 +33,7 @@
 // decoding of the system sheet (not shown before the title), title_frame
 // the frame at which the title began (the frames of the splash before it).
 #include <benchmark/benchmark.h>
+#include <png.h>
 
 #include <cstdlib>
 #include <memory>
@@ -41,7 +42,6 @@
 
 #include "bench/game/game_rig.h"
 #include "bench/game/player.h"
-#include "bench/dxdraw/png_memory_reader.h"
 #include "lib/archive/archive.h"
 #include "lib/combase/com_ptr.h"
 #include "lib/text.h"
@@ -98,29 +98,23 @@ std::vector<double> StartOnce(const bench::RunFolder& folder, bool click_splash)
 }
 
 // A PNG member of the script archive read and decoded by plain libpng into
-// blue, green, red and transparency rows; false when it cannot be read.
+// blue, green, red and alpha rows; false when it cannot be read or decoded.
 bool DecodeWithLibpng(std::u16string_view member, std::vector<uint8_t>& pixels) {
     uint32_t size = 0;
     std::unique_ptr<uint8_t, void (*)(void*)> bytes(
         static_cast<uint8_t*>(ReadArchiveMember(ScriptArchive, member, nullptr, &size)), std::free);
-    if (!bytes || size < 8 || png_sig_cmp(bytes.get(), 0, 8) != 0) return false;
-    bench::PngMemoryReader reader{bytes.get(), 0};
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    png_set_read_fn(png, &reader, bench::PngMemoryReader::Read);
-    png_read_info(png, info);
-    const png_uint_32 width = png_get_image_width(png, info), height = png_get_image_height(png, info);
-    png_set_bgr(png);
-    if (png_get_color_type(png, info) == PNG_COLOR_TYPE_RGB)
-        png_set_filler(png, 0, PNG_FILLER_AFTER);
-    else
-        png_set_invert_alpha(png);
-    pixels.resize(static_cast<size_t>(width) * height * 4);
-    std::vector<png_bytep> rows(height);
-    for (png_uint_32 y = 0; y < height; ++y) rows[y] = pixels.data() + static_cast<size_t>(y) * width * 4;
-    png_read_image(png, rows.data());
-    png_read_end(png, nullptr);
-    png_destroy_read_struct(&png, &info, nullptr);
+    if (!bytes) return false;
+    // libpng's simplified reader: any PNG to 8-bit blue, green, red, alpha,
+    // errors as a false return.
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&image, bytes.get(), size)) return false;
+    image.format = PNG_FORMAT_BGRA;
+    pixels.resize(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) {
+        png_image_free(&image);
+        return false;
+    }
     return true;
 }
 
