@@ -23,6 +23,7 @@
 #include "script/records/save_records.h"
 #include "script/state/game_state.h"
 #include "sound/sound_manager.h"
+#include "sound/stream_channel.h"
 #include "sound/volume.h"
 #include "sound/wave_slots.h"
 
@@ -100,7 +101,7 @@ void LoadSystemSounds() {
 }
 
 void StopSystemSounds() {
-    for (int channel = 0; channel < kChannelCount; ++channel) StopStreamChannel(channel);
+    for (int channel = 0; channel < kStreamChannelCount; ++channel) StopStreamChannel(channel);
 }
 
 std::vector<std::u16string> MakeFontList() {

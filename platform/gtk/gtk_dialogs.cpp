@@ -109,7 +109,8 @@ GtkCssProvider* FontStyle(const DialogFont& font) {
         }
         families += (families.empty() ? "\"" : ", \"") + quoted + "\"";
     }
-    std::string css = "* { font-family: " + families + "; font-size: " + std::to_string(font.points) + "pt; }";
+    const int points = std::max(1, font.points);  // as the layout's font description takes it
+    std::string css = "* { font-family: " + families + "; font-size: " + std::to_string(points) + "pt; }";
     GtkCssProvider* style = gtk_css_provider_new();
     gtk_css_provider_load_from_data(style, css.c_str(), -1, nullptr);
     return style;

@@ -10,6 +10,7 @@
 #include "script/play/scene_helpers.h"
 #include "script/state/game_state.h"
 #include "sound/sound_manager.h"
+#include "sound/stream_channel.h"
 
 namespace nesu {
 namespace {
@@ -121,7 +122,7 @@ void SceneGraph::TearDown() noexcept {
     if (SceneRoot) SceneRoot->Destroy();
     SceneRoot = nullptr;
     for (DxDraw::DxDrawGroup*& layer : SceneLayers) layer = nullptr;
-    for (int channel = 0; channel < kChannelCount; ++channel) StopStreamChannel(channel);
+    for (int channel = 0; channel < kStreamChannelCount; ++channel) StopStreamChannel(channel);
 }
 
 }  // namespace nesu
