@@ -340,6 +340,10 @@ HRESULT Mixer::CreateBuffer(const DSBUFFERDESC& desc, ISoundBuffer** out) {
 }
 
 void Mixer::Mix(int16_t* out, size_t frames) {
+    {
+        std::lock_guard before(before_mix_mutex_);
+        if (before_mix_) before_mix_();
+    }
     float acc[kChunkFrames * 2];
     std::lock_guard lock(mutex_);
     if (stall_clock_) last_output_us_ = stall_clock_();
@@ -352,6 +356,11 @@ void Mixer::Mix(int16_t* out, size_t frames) {
         for (size_t i = 0; i < 2 * n; ++i) out[2 * done + i] = Clip(acc[i]);
         done += n;
     }
+}
+
+void Mixer::SetBeforeMix(std::function<void()> task) {
+    std::lock_guard before(before_mix_mutex_);
+    before_mix_ = std::move(task);
 }
 
 void Mixer::SetStallClock(MicrosClock clock) {
@@ -400,6 +409,11 @@ public:
     bool RunOnClock(uint32_t period_us, std::function<void()> task) override {
         if (!output_->RunOnClock(period_us, std::move(task))) return false;
         mixer_->SetStallClock({});  // the output's clock is the only clock
+        return true;
+    }
+
+    bool RunBeforeEachMix(std::function<void()> task) override {
+        mixer_->SetBeforeMix(std::move(task));
         return true;
     }
 

@@ -55,6 +55,10 @@ public:
     // every playing cursor on.
     void Mix(int16_t* out, size_t frames);
 
+    // Runs before each Mix, on the mixing thread, before the mixer's lock
+    // is taken (it may lock buffers); empty: nothing runs.
+    void SetBeforeMix(std::function<void()> task);
+
     // The wall clock in microseconds by which stalls are measured; empty:
     // the output never stalls.
     using MicrosClock = std::function<uint64_t()>;
@@ -69,6 +73,10 @@ private:
     void AdvanceAllLocked(uint64_t frames);
 
     const int rate_;
+    // Held while the task before a mix runs, so that it is never replaced
+    // or dropped in the middle of a run.
+    std::mutex before_mix_mutex_;
+    std::function<void()> before_mix_;
     std::mutex mutex_;
     // Guarded by mutex_:
     std::vector<MixerBuffer*> buffers_;

@@ -120,6 +120,14 @@ public:
     // (see platform::AudioDevice::RunOnClock); an empty task stops it. False
     // when the output has no such clock and the caller must keep time.
     virtual bool RunOnClock(uint32_t period_us, std::function<void()> task) = 0;
+    // Runs `task` on the thread that pulls the mix, before each mix and
+    // outside the mixer's own lock, so that what it makes ready is heard
+    // from the first sample of that mix on; an empty task stops it. False
+    // when the device has no such moment.
+    virtual bool RunBeforeEachMix(std::function<void()> task) {
+        (void)task;
+        return false;
+    }
 
 protected:
     ~ISoundDevice() override = default;

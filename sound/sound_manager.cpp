@@ -108,11 +108,15 @@ struct SoundState {
     SOUNDTHREADCTL control;
     std::thread thread;
     bool onOutputClock = false;  // the pass runs on the output's clock, not on a thread
+    // On the output's clock: new streams' prefills wait for the next mix or
+    // pass, whichever comes first, as they wait for the service thread
+    // otherwise.
+    bool prefillBeforeMix = false;
     STREAMCHANNEL channels[kStreamChannelCount];
     int32_t nextId = 0;
     DxMusic* music = nullptr;
     // Under the sound lock: the decodes the running call has asked for, and
-    // the prefills that wait for the service thread.
+    // the prefills that wait for the service thread or the next mix.
     std::vector<StreamDecodeJob> decodes;
     std::vector<StreamDecodeJob> prefills;
 };
@@ -253,6 +257,7 @@ int32_t InitSound(platform::Owner window, const SOUNDINITPARAM* param) {
     }
     g_Sound.onOutputClock = device->RunOnClock(
         static_cast<uint32_t>(std::chrono::microseconds(kServicePeriod).count()), RunSoundServicePass);
+    if (g_Sound.onOutputClock) g_Sound.prefillBeforeMix = device->RunBeforeEachMix(RunWaitingPrefills);
     if (!g_Sound.onOutputClock) g_Sound.thread = std::thread(SoundThreadProc, &g_Sound.control);
     return 0;
 }
@@ -266,6 +271,8 @@ void ShutdownSound() {
     }
     if (g_Sound.onOutputClock) {
         g_Sound.device->RunOnClock(0, nullptr);
+        if (g_Sound.prefillBeforeMix) g_Sound.device->RunBeforeEachMix(nullptr);
+        g_Sound.prefillBeforeMix = false;
         g_Sound.control.stopped.store(1);
     } else {
         g_Sound.control.stopRequest.store(1);
@@ -340,12 +347,15 @@ int StartOggStream(IArchive* archive, std::u16string_view name, int channel, int
         CriticalSectionLock lock;
         id = StartStream(channel, controller, ratio, attenuation, pan, loop);
         prefill = TakeStreamDecodes();
-        // With a service thread the first blocks are decoded there; on the
-        // output's clock (one thread for everything) right here.
-        if (!g_Sound.onOutputClock && g_Sound.thread.joinable() && !prefill.empty()) {
+        // The first blocks are decoded by whoever plays the sound: the
+        // service thread, or on the output's clock the next mix or pass
+        // (before any sample of the stream is due, so every run mixes the
+        // same). Only an output that offers neither has them decoded here.
+        const bool on_thread = !g_Sound.onOutputClock && g_Sound.thread.joinable();
+        if ((on_thread || g_Sound.prefillBeforeMix) && !prefill.empty()) {
             for (StreamDecodeJob& job : prefill) g_Sound.prefills.push_back(std::move(job));
             prefill.clear();
-            wake = true;
+            wake = on_thread;
         }
     }
     if (id == -1) controller->Release();
@@ -511,8 +521,28 @@ std::vector<StreamDecodeJob> TakeStreamDecodes() {
     return jobs;
 }
 
+namespace {
+
+// The channel let the job go (stopped, or taken by another stream) before
+// it was decoded. Under the lock.
+bool IsStaleDecode(const StreamDecodeJob& job) {
+    const STREAMCHANNEL* ch = GetStreamChannel(job.channel);
+    return !ch || !ch->decodePending || ch->decodeTicket != job.ticket || ch->buffer != job.buffer.get();
+}
+
+}  // namespace
+
 void RunStreamDecodes(std::vector<StreamDecodeJob>& jobs) {
     for (StreamDecodeJob& job : jobs) {
+        {
+            // A stream stopped before its decode came (a voice cut in the
+            // frame it began) is not decoded at all.
+            CriticalSectionLock lock;
+            if (IsStaleDecode(job)) {
+                job.buffer->Unlock(job.part1, job.bytes1, job.part2, job.bytes2);
+                continue;
+            }
+        }
         // The decode, on a copy of the channel's decode state.
         STREAMCHANNEL state;
         state.total = job.total;
@@ -524,8 +554,8 @@ void RunStreamDecodes(std::vector<StreamDecodeJob>& jobs) {
 
         CriticalSectionLock lock;
         job.buffer->Unlock(job.part1, job.bytes1, job.part2, job.bytes2);
+        if (IsStaleDecode(job)) continue;
         STREAMCHANNEL* ch = GetStreamChannel(job.channel);
-        if (!ch || !ch->decodePending || ch->decodeTicket != job.ticket || ch->buffer != job.buffer.get()) continue;
         ch->decodePending = false;
         ch->left = state.left;
         ch->flags = (ch->flags & ~SCF_ENDED) | (state.flags & SCF_ENDED);
@@ -547,6 +577,7 @@ int StreamFillCallback(STREAMCHANNEL* ch, int final) {
 }
 
 void RunSoundServicePass() {
+    if (g_Sound.prefillBeforeMix) RunWaitingPrefills();
     std::vector<StreamDecodeJob> jobs;
     {
         CriticalSectionLock lock;

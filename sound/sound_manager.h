@@ -59,7 +59,9 @@ void SetMasterVolume(int32_t attenuation);
 // Starts a stream from an archive member (archive given) or a file (null):
 // channel 0..3, or -1 for the lowest free one. The stream's id, or -1 when
 // sound is off, the channel is busy or out of range, the stream cannot be
-// opened or its buffer cannot be made.
+// opened or its buffer cannot be made. The stream's first blocks are
+// decoded where the service pass runs (its thread, or on the output's clock
+// before the next mix), not in this call, which only reads its headers.
 int PlayOgg(IArchive* archive, std::u16string_view name, int channel, int loop, int ratio, int32_t attenuation,
             int32_t pan);
 // Stop a stream, or the stream on a channel, and free its channel at once.

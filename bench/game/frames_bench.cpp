@@ -29,8 +29,9 @@
 //   grp_compose     the same pictures composed onto an 800 x 600 surface
 //                   (ComposeGrpLayers: decoding and blitting), per change
 // game/frames runs with sound off (-s); game/frames_sound with sound on,
-// where the mix runs in the platform's time between frames and is shown
-// apart (audio_ms: the platform's time per run).
+// where the mix and a new stream's first decode run in the platform's
+// time between frames, as they run on the sound thread with a real device,
+// and are shown apart (platform_ms: the platform's time per run).
 #include <benchmark/benchmark.h>
 
 #include <string>

@@ -6,6 +6,7 @@
 
 #include "sound/dx_music.h"
 #include "sound/mixer.h"
+#include "sound/sound_internal.h"
 #include "sound/wave_slots.h"
 #include "tests/sound/sound_fixture.h"
 
@@ -159,6 +160,41 @@ TEST_F(HeadlessSoundTest, AVoiceEndsAtAFixedFrameAndIsMixedExactly) {
     }
     EXPECT_EQ(wrong, 0u) << "at full volume the output is the stream itself, on both sides";
     EXPECT_EQ(std::count(p.mixed.begin() + 2 * 22050, p.mixed.end(), 0), long(p.mixed.size() - 2 * 22050));
+}
+
+// On the output's clock a new stream's first blocks are decoded by the
+// sound side, before the next mix, not inside the frame that starts it; a
+// stream stopped in that frame is never decoded and never heard.
+TEST_F(HeadlessSoundTest, AStreamsFirstBlocksAreDecodedBeforeTheNextMixNotInTheStartingCall) {
+    OggFiles files({{"music", 44100, 2, 44100}, {"voice", 44100, 1, 22050}});
+    const std::vector<uint8_t>& pcm = files.pcm["music"];
+    ASSERT_EQ(Start(), 0);
+    const int music = PlayOgg(files.archive.get(), u"music.ogg", 0, 1, 4096, 0, 0);
+    const int voice = PlayOgg(files.archive.get(), u"voice.ogg", 3, 0, 4096, 0, 0);
+    ASSERT_GE(music, 0);
+    ASSERT_GE(voice, 0);
+    for (int channel : {0, 3}) {
+        EXPECT_TRUE(GetStreamChannel(channel)->decodePending) << channel;
+        uint32_t status = 0;
+        ASSERT_EQ(GetStreamChannel(channel)->buffer->GetStatus(&status), DS_OK);
+        EXPECT_FALSE(status & DSBSTATUS_PLAYING) << "nothing plays before its first blocks are in";
+    }
+    EXPECT_TRUE(IsStreamPlaying(music) && IsStreamPlaying(voice)) << "both are playing to the game at once";
+    StopStreamChannel(3);
+    EXPECT_EQ(GetStreamId(3), -1) << "a stop frees the channel at once, decoded or not";
+
+    p_.clock().WaitForNextFrame();
+    EXPECT_FALSE(GetStreamChannel(0)->decodePending);
+    EXPECT_TRUE(IsStreamPlaying(music));
+    const size_t frames = p_.mixed.size() / 2;
+    ASSERT_GT(frames, 700u);
+    size_t wrong = 0;
+    for (size_t i = 0; i < frames; ++i) {
+        const int16_t left = int16_t(pcm[4 * i] | pcm[4 * i + 1] << 8);
+        const int16_t right = int16_t(pcm[4 * i + 2] | pcm[4 * i + 3] << 8);
+        if (p_.mixed[2 * i] != left || p_.mixed[2 * i + 1] != right) ++wrong;
+    }
+    EXPECT_EQ(wrong, 0u) << "the music from its first sample on, and nothing of the stopped voice";
 }
 
 TEST_F(HeadlessSoundTest, EveryRunMixesTheSame) {
