@@ -257,7 +257,7 @@ int32_t InitSound(platform::Owner window, const SOUNDINITPARAM* param) {
     }
     g_Sound.onOutputClock = device->RunOnClock(
         static_cast<uint32_t>(std::chrono::microseconds(kServicePeriod).count()), RunSoundServicePass);
-    if (g_Sound.onOutputClock) g_Sound.prefillBeforeMix = device->RunBeforeEachMix(RunWaitingPrefills);
+    g_Sound.prefillBeforeMix = g_Sound.onOutputClock && device->RunBeforeEachMix(RunWaitingPrefills);
     if (!g_Sound.onOutputClock) g_Sound.thread = std::thread(SoundThreadProc, &g_Sound.control);
     return 0;
 }
